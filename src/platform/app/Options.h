@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+struct AppOptions {
+    int windowWidth = 1280, windowHeight = 720;
+    bool fullscreen = false;
+    std::string dataDir;  // empty: the per-user data folder
+    std::optional<uint64_t> seed;
+    bool headless = false;
+    std::optional<long> frames;
+    std::string start;          // "" (menus) or "game"
+    std::string pilot = "none"; // "none" or "auto"
+    std::string reportPath;
+    std::string screenshotPath;
+};
+
+// Parses the command line (without argv[0]). On error returns nothing and says why.
+std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);
+std::string Usage();
+
+}  // namespace vm

@@ -1,0 +1,166 @@
+#include <SDL2/SDL.h>
+
+#include <chrono>
+
+#include "../../core/Log.h"
+#include "../../core/Screen.h"
+#include "../../core/Time.h"
+#include "../../input/Input.h"
+#include "../App.h"
+
+namespace vm {
+
+namespace {
+Key MapKey(SDL_Keycode k, bool& known) {
+    known = true;
+    switch (k) {
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_w: return Key::W;
+        case SDLK_s: return Key::S;
+        case SDLK_a: return Key::A;
+        case SDLK_d: return Key::D;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN: return Key::Return;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return Key::Escape;
+        default: known = false; return Key::Count;
+    }
+}
+
+class SdlInput : public SceneSystem {
+public:
+    void PollInput() override {
+        Input::BeginFrame();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: App::RequestQuit(); break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP: {
+                    bool known;
+                    Key k = MapKey(e.key.keysym.sym, known);
+                    if (known && !e.key.repeat) Input::FeedKey(k, e.type == SDL_KEYDOWN);
+                    break;
+                }
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID)
+                        Input::FeedMouseMove(ToScreen(e.motion.x, e.motion.y));
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.which != SDL_TOUCH_MOUSEID) {
+                        Input::FeedMouseMove(ToScreen(e.button.x, e.button.y));
+                        int b = e.button.button == SDL_BUTTON_LEFT    ? 0
+                                : e.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                      : 2;
+                        Input::FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+                    }
+                    break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    // Finger coordinates are normalised; scale them to the drawable.
+                    Vec2 p{e.tfinger.x * Screen::width, (1.f - e.tfinger.y) * Screen::height};
+                    int id = static_cast<int>(e.tfinger.fingerId);
+                    if (e.type == SDL_FINGERDOWN) {
+                        Input::FeedTouchDown(id, p);
+                        Input::FeedMouseMove(p);
+                        Input::FeedMouseButton(0, true);
+                    } else if (e.type == SDL_FINGERMOTION) {
+                        Input::FeedTouchMove(id, p);
+                        Input::FeedMouseMove(p);
+                    } else {
+                        Input::FeedTouchUp(id, p);
+                        Input::FeedMouseButton(0, false);
+                    }
+                    break;
+                }
+                default: break;
+            }
+        }
+        if (App::inputHook) App::inputHook();
+    }
+    void RefreshSize() {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        if (w > 0 && h > 0) {
+            Screen::width = w;
+            Screen::height = h;
+        }
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        scaleX = ww > 0 ? float(w) / ww : 1.f;
+        scaleY = wh > 0 ? float(h) / wh : 1.f;
+    }
+    Vec2 ToScreen(int x, int y) const {
+        return {x * scaleX, Screen::height - y * scaleY};
+    }
+    SDL_Window* window = nullptr;
+    float scaleX = 1, scaleY = 1;
+};
+}  // namespace
+
+int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
+    App::SetOptions(options);
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("cannot start SDL video: ") + SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window =
+        SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         options.windowWidth, options.windowHeight, flags);
+    if (!window) {
+        Log::Error(std::string("cannot open a window: ") + SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        Log::Error(std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(1);
+    auto t0 = std::chrono::steady_clock::now();
+    {
+        Scene scene;
+        SdlInput input;
+        input.window = window;
+        input.RefreshSize();
+        scene.AddSystem(&input);
+        if (setup) setup(scene);
+        auto last = std::chrono::steady_clock::now();
+        for (long f = 0; !options.frames || f < *options.frames; ++f) {
+            if (App::quitRequested()) break;
+            auto now = std::chrono::steady_clock::now();
+            float dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            scene.Frame(f == 0 ? 1.f / 60.f : dt);
+            SDL_GL_SwapWindow(window);
+        }
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        FinishReport(options, wall);
+        scene.RemoveSystem(&input);
+    }
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace vm

@@ -1,0 +1,49 @@
+#include "Object.h"
+
+namespace vm {
+
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+struct Table {
+    std::vector<Slot> slots{Slot{}};  // slot 0 is never used
+    std::vector<uint32_t> free;
+};
+Table& table() {
+    static Table t;
+    return t;
+}
+}  // namespace
+
+Object::Object() {
+    Table& t = table();
+    uint32_t index;
+    if (!t.free.empty()) {
+        index = t.free.back();
+        t.free.pop_back();
+    } else {
+        index = static_cast<uint32_t>(t.slots.size());
+        t.slots.push_back(Slot{});
+    }
+    t.slots[index].object = this;
+    handle_ = {index, t.slots[index].generation};
+}
+
+Object::~Object() {
+    Table& t = table();
+    Slot& s = t.slots[handle_.index];
+    s.object = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    t.free.push_back(handle_.index);
+}
+
+Object* Object::Resolve(Handle h) {
+    Table& t = table();
+    if (h.index == 0 || h.index >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[h.index];
+    return s.generation == h.generation ? s.object : nullptr;
+}
+
+}  // namespace vm

@@ -1,0 +1,133 @@
+#pragma once
+// The scene owns every SceneObject and runs the frame:
+//   1 poll input, 2 Start, 3 fixed steps (FixedUpdate, physics step, contacts; at most 5),
+//   4 Update, 5 routines and timed calls, 6 LateUpdate, 7 render, 8 end-of-frame destroys.
+// Subsystems (input, physics, rendering) plug in as SceneSystems.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../math/Quat.h"
+#include "../math/Vec.h"
+#include "Ref.h"
+#include "Routine.h"
+#include "SceneObject.h"
+#include "Template.h"
+
+namespace vm {
+
+class SceneSystem {
+public:
+    virtual ~SceneSystem() = default;
+    virtual void PollInput() {}
+    // One physics step of dt seconds and the dispatch of its contacts.
+    virtual void PhysicsStep(float) {}
+    virtual void Render() {}
+    virtual void EndFrame() {}
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene being run (the most recently created one that still exists).
+    static Scene* Current();
+
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    SceneObject* Instantiate(const Template& t, Vec3 position = {}, Quat rotation = {},
+                             SceneObject* parent = nullptr);
+    // Destroys at the end of the current frame (or after `seconds` of game time).
+    void Destroy(SceneObject* obj);
+    void Destroy(SceneObject* obj, float seconds);
+    void Destroy(Component* c);
+    // Destroys at once with all hooks; for teardown and tests.
+    void DestroyImmediate(SceneObject* obj);
+
+    // Root objects by name, or a path from a root ("Canvas/Game/Score").
+    SceneObject* Find(std::string_view path) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+    size_t objectCount() const { return owned_.size(); }
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+
+    void AddSystem(SceneSystem* s) { systems_.push_back(s); }
+    void RemoveSystem(SceneSystem* s);
+
+    // Runs one frame whose real duration was realDelta seconds.
+    void Frame(float realDelta);
+
+    // Used by Component.
+    RoutineHandle StartRoutine(Component* owner, Routine r);
+    void StopRoutine(RoutineHandle h);
+    void StopRoutinesOf(const Component* owner);
+    InvokeHandle Invoke(Component* owner, float seconds, std::function<void()> fn);
+    void CancelInvoke(InvokeHandle h);
+    void CancelInvokesOf(const Component* owner);
+    size_t routineCount() const;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    struct DelayedDestroy {
+        Ref<SceneObject> target;
+        double due;
+    };
+    struct TimedCall {
+        uint64_t id;
+        Handle owner;
+        double due;
+        std::function<void()> fn;
+        bool cancelled;
+    };
+
+    SceneObject* NewObject(std::string name, SceneObject* parent, bool suspended);
+    void Register(Component* c);
+    void Activate(Component* c);
+    void Deactivate(Component* c);
+    void RunStarts();
+    void RunRoutines();
+    void RunTimedCalls();
+    void ProcessDestroys();
+    void FreeObject(SceneObject* obj);
+    void ForgetComponent(Component* c);
+    void DestroyComponentNow(Component* c);
+    void Compact();
+    template <typename F>
+    void ForEachLive(F&& f);
+
+    std::vector<std::unique_ptr<SceneObject>> owned_;  // index == SceneObject::sceneIndex_
+    std::vector<SceneObject*> roots_;
+    std::vector<Component*> components_;  // creation order; null where destroyed
+    size_t liveComponents_ = 0;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> startBatch_;
+    std::vector<Handle> pendingDestroyHandles_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<TimedCall> timedCalls_;
+    std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::vector<SceneSystem*> systems_;
+    uint64_t nextRoutineId_ = 1;
+    uint64_t nextInvokeId_ = 1;
+    double fixedAccumulator_ = 0;
+    bool componentsDirty_ = false;
+    Scene* previous_ = nullptr;
+};
+
+// Shorthands on the current scene, for game code.
+inline SceneObject* Instantiate(const Template& t, Vec3 position = {}, Quat rotation = {},
+                                SceneObject* parent = nullptr) {
+    return Scene::Current()->Instantiate(t, position, rotation, parent);
+}
+inline void Destroy(SceneObject* obj) {
+    if (obj) Scene::Current()->Destroy(obj);
+}
+inline void Destroy(SceneObject* obj, float seconds) {
+    if (obj) Scene::Current()->Destroy(obj, seconds);
+}
+
+}  // namespace vm

@@ -1,0 +1,112 @@
+#include "Transform.h"
+
+#include <algorithm>
+
+#include "SceneObject.h"
+
+namespace vm {
+
+Vec3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vec3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+Quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(Quat q) {
+    localRotation_ = parent_ ? (parent_->rotation().Inverse() * q).Normalized() : q;
+}
+
+Vec3 Transform::lossyScale() const {
+    return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    Vec3 p = localPosition_ + localRotation_ * Vec3::Scale(localScale_, local);
+    return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    Vec3 r = localRotation_.Inverse() * (p - localPosition_);
+    auto inv = [](float s) { return s != 0.f ? 1.f / s : 0.f; };
+    return {r.x * inv(localScale_.x), r.y * inv(localScale_.y), r.z * inv(localScale_.z)};
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    for (Transform* p = parent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    Scene& scene = owner_->scene();
+    if (parent_) {
+        std::erase(parent_->children_, this);
+    } else {
+        owner_->DetachRoot();
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else {
+        owner_->AttachRoot();
+    }
+    (void)scene;
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::One();
+        auto div = [](float a, float b) { return b != 0.f ? a / b : a; };
+        localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    }
+    owner_->RefreshActive(parent_ ? parent_->owner_->activeInHierarchy() : true);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* t = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : t->children_) {
+            if (c->owner_->name() == part) {
+                next = c;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        t = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Transform*>(t);
+}
+
+Transform* Transform::FindDeep(std::string_view name) const {
+    for (Transform* c : children_) {
+        if (c->owner_->name() == name) return c;
+        if (Transform* d = c->FindDeep(name)) return d;
+    }
+    return nullptr;
+}
+
+size_t Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto& s = parent_->children_;
+    return static_cast<size_t>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetAsLastSibling() {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    std::erase(s, this);
+    s.push_back(this);
+}
+
+}  // namespace vm

@@ -1,0 +1,10 @@
+#include "GameScene.h"
+
+namespace vm {
+
+void BuildGameScene(Scene& scene, const AppOptions& options) {
+    (void)scene;
+    (void)options;
+}
+
+}  // namespace vm

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+
+using namespace vm;
+
+namespace {
+std::vector<std::string>* g_log = nullptr;
+void Note(const std::string& s) {
+    if (g_log) g_log->push_back(s);
+}
+
+struct Probe : Component {
+    std::string id;
+    explicit Probe(std::string i = "p") : id(std::move(i)) {}
+    void Awake() override { Note(id + ".Awake"); }
+    void OnEnable() override { Note(id + ".OnEnable"); }
+    void Start() override { Note(id + ".Start"); }
+    void FixedUpdate() override { Note(id + ".FixedUpdate"); }
+    void Update() override { Note(id + ".Update"); }
+    void LateUpdate() override { Note(id + ".LateUpdate"); }
+    void OnDisable() override { Note(id + ".OnDisable"); }
+    void OnDestroy() override { Note(id + ".OnDestroy"); }
+};
+
+// Creates another object from its Start, and one from its first Update.
+struct Spawner : Component {
+    bool spawnedInUpdate = false;
+    void Start() override {
+        scene().CreateObject("fromStart")->AddComponent<Probe>("s");
+    }
+    void Update() override {
+        if (spawnedInUpdate) return;
+        spawnedInUpdate = true;
+        scene().CreateObject("fromUpdate")->AddComponent<Probe>("u");
+    }
+};
+
+struct ScopedLog {
+    std::vector<std::string> lines;
+    ScopedLog() { g_log = &lines; }
+    ~ScopedLog() { g_log = nullptr; }
+    size_t Count(const std::string& s) const { return std::count(lines.begin(), lines.end(), s); }
+    long IndexOf(const std::string& s) const {
+        auto it = std::find(lines.begin(), lines.end(), s);
+        return it == lines.end() ? -1 : it - lines.begin();
+    }
+};
+}  // namespace
+
+TEST(Scene, FrameOrderAndStartBeforeFirstUpdate) {
+    ScopedLog log;
+    Scene scene;
+    scene.CreateObject("a")->AddComponent<Probe>("a");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    log.lines.clear();
+    scene.Frame(1.f / 60.f);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update",
+                                                   "a.LateUpdate"}));
+}
+
+TEST(Scene, ObjectsMadeDuringAFrameStartBeforeTheirFirstUpdate) {
+    ScopedLog log;
+    Scene scene;
+    scene.CreateObject("spawner")->AddComponent<Spawner>();
+    scene.Frame(1.f / 60.f);
+    // Made by another component's Start: starts in the same frame, before any Update.
+    EXPECT_GE(log.IndexOf("s.Start"), 0);
+    EXPECT_LT(log.IndexOf("s.Start"), log.IndexOf("s.Update"));
+    // Made during Update: no Update that frame, Start first thing next frame.
+    EXPECT_EQ(log.Count("u.Update"), 0u);
+    EXPECT_EQ(log.Count("u.Start"), 0u);
+    scene.Frame(1.f / 60.f);
+    EXPECT_EQ(log.Count("u.Start"), 1u);
+    EXPECT_LT(log.IndexOf("u.Start"), log.IndexOf("u.Update"));
+}
+
+TEST(Scene, DestroyTakesEffectAtEndOfFrame) {
+    ScopedLog log;
+    Scene scene;
+    SceneObject* obj = scene.CreateObject("victim");
+    Probe* p = obj->AddComponent<Probe>("v");
+    Ref<SceneObject> objRef(obj);
+    Ref<Probe> compRef(p);
+    scene.Frame(1.f / 60.f);
+    scene.Destroy(obj);
+    EXPECT_TRUE(objRef);  // still there until the frame ends
+    log.lines.clear();
+    scene.Frame(1.f / 60.f);
+    EXPECT_FALSE(objRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_EQ(log.Count("v.Update"), 1u);
+    EXPECT_LT(log.IndexOf("v.OnDisable"), log.IndexOf("v.OnDestroy"));
+    EXPECT_EQ(scene.objectCount(), 0u);
+}
+
+TEST(Scene, DelayedDestroyWaitsForGameTime) {
+    Scene scene;
+    Ref<SceneObject> r(scene.CreateObject("later"));
+    scene.Destroy(r.Get(), 0.5f);
+    for (int i = 0; i < 29; ++i) scene.Frame(1.f / 60.f);
+    EXPECT_TRUE(r);
+    scene.Frame(1.f / 60.f);
+    scene.Frame(1.f / 60.f);
+    EXPECT_FALSE(r);
+}
+
+TEST(Scene, SetActiveRunsHooksOnWholeSubtreeOnce) {
+    ScopedLog log;
+    Scene scene;
+    SceneObject* root = scene.CreateObject("root");
+    SceneObject* child = scene.CreateObject("child", root);
+    SceneObject* grandchild = scene.CreateObject("grandchild", child);
+    root->AddComponent<Probe>("r");
+    child->AddComponent<Probe>("c");
+    grandchild->AddComponent<Probe>("g");
+    SceneObject* hidden = scene.CreateObject("hidden", root);
+    hidden->SetActive(false);
+    hidden->AddComponent<Probe>("h");  // inactive: no Awake yet
+    EXPECT_EQ(log.Count("h.Awake"), 0u);
+    scene.Frame(1.f / 60.f);
+    log.lines.clear();
+
+    root->SetActive(false);
+    root->SetActive(false);
+    for (auto id : {"r", "c", "g"}) EXPECT_EQ(log.Count(std::string(id) + ".OnDisable"), 1u);
+    EXPECT_EQ(log.Count("h.OnDisable"), 0u);
+    EXPECT_FALSE(grandchild->activeInHierarchy());
+    scene.Frame(1.f / 60.f);
+    EXPECT_EQ(log.Count("g.Update"), 0u);
+
+    root->SetActive(true);
+    for (auto id : {"r", "c", "g"}) EXPECT_EQ(log.Count(std::string(id) + ".OnEnable"), 1u);
+    EXPECT_EQ(log.Count("h.OnEnable"), 0u);
+    EXPECT_EQ(log.Count("r.Awake"), 0u);  // Awake ran once, before the log was cleared
+    hidden->SetActive(true);
+    EXPECT_EQ(log.Count("h.Awake"), 1u);
+}
+
+TEST(Scene, TemplatesHoldHooksUntilBuilt) {
+    ScopedLog log;
+    Scene scene;
+    struct Configured : Component {
+        int value = 0;
+        int seenInAwake = -1;
+        void Awake() override { seenInAwake = value; }
+    };
+    Template t{"Thing", [](SceneObject& o) {
+                   o.SetTag("Obstacle");
+                   o.AddComponent<Configured>()->value = 7;
+                   o.scene().CreateObject("Progress", &o);
+                   o.scene().CreateObject("Current", o.Find("Progress"));
+               }};
+    SceneObject* a = scene.Instantiate(t, {3, 4, 0}, Quat::FromZ(90));
+    EXPECT_EQ(a->GetComponent<Configured>()->seenInAwake, 7);
+    EXPECT_EQ(a->name(), "Thing(Clone)");
+    EXPECT_TRUE(a->CompareTag("Obstacle"));
+    EXPECT_NE(a->Find("Progress/Current"), nullptr);
+    EXPECT_EQ(a->Find("Progress/Missing"), nullptr);
+    EXPECT_NE(a->FindDeep("Current"), nullptr);
+    EXPECT_FLOAT_EQ(a->transform().position().x, 3);
+    EXPECT_NEAR(a->transform().eulerAngles().z, 90, 1e-3);
+    SceneObject* parent = scene.CreateObject("parent");
+    parent->transform().SetPosition({10, 0, 0});
+    SceneObject* b = scene.Instantiate(t, {12, 1, 0}, {}, parent);
+    EXPECT_NEAR(b->transform().localPosition().x, 2, 1e-5);
+}
+
+TEST(Transform, EulerZIsInZeroTo360) {
+    Scene scene;
+    SceneObject* o = scene.CreateObject("o");
+    for (float deg : {-90.f, -1.f, 0.f, 45.f, 359.f, 360.f, 720.f + 30.f}) {
+        o->transform().SetRotation(Quat::FromZ(deg));
+        float z = o->transform().eulerAngles().z;
+        EXPECT_GE(z, 0.f);
+        EXPECT_LT(z, 360.f);
+        float expect = std::fmod(std::fmod(deg, 360.f) + 360.f, 360.f);
+        float diff = std::fabs(z - expect);
+        EXPECT_TRUE(diff < 1e-2f || std::fabs(diff - 360.f) < 1e-2f) << deg << " -> " << z;
+    }
+    SceneObject* parent = scene.CreateObject("parent");
+    parent->transform().SetRotation(Quat::FromZ(90));
+    parent->transform().SetPosition({1, 0, 0});
+    o->transform().SetParent(&parent->transform(), false);
+    o->transform().SetLocalPosition({1, 0, 0});
+    o->transform().SetLocalRotation(Quat::FromZ(10));
+    EXPECT_NEAR(o->transform().position().x, 1, 1e-5);
+    EXPECT_NEAR(o->transform().position().y, 1, 1e-5);
+    EXPECT_NEAR(o->transform().eulerAngles().z, 100, 1e-3);
+}
+
+TEST(Scene, RefsSurviveSlotReuse) {
+    Scene scene;
+    Ref<SceneObject> first(scene.CreateObject("a"));
+    scene.DestroyImmediate(first.Get());
+    SceneObject* second = scene.CreateObject("b");  // likely reuses the slot
+    EXPECT_FALSE(first);
+    EXPECT_EQ(Ref<SceneObject>(second).Get(), second);
+}
+
+TEST(Scene, SecondStartNotRunOnReenable) {
+    ScopedLog log;
+    Scene scene;
+    SceneObject* o = scene.CreateObject("o");
+    o->AddComponent<Probe>("p");
+    scene.Frame(1.f / 60.f);
+    o->SetActive(false);
+    o->SetActive(true);
+    scene.Frame(1.f / 60.f);
+    EXPECT_EQ(log.Count("p.Start"), 1u);
+}
