@@ -7,6 +7,7 @@
 #include "platform/app/App.h"
 #include "platform/core/Random.h"
 #include "platform/storage/Storage.h"
+#include "scene/Assets.h"
 #include "scene/GameScene.h"
 
 int main(int argc, char** argv) {
@@ -31,7 +32,17 @@ int main(int argc, char** argv) {
                                   : static_cast<uint64_t>(
                                         std::chrono::system_clock::now().time_since_epoch().count());
     vm::Random::Seed(seed);
-    auto setup = [&](vm::Scene& scene) { vm::BuildGameScene(scene, *options); };
-    return options->headless ? vm::RunHeadless(*options, setup)
-                             : vm::RunWindowed(*options, setup);
+    bool assetsBad = false;
+    auto setup = [&](vm::Scene& scene) {
+        try {
+            vm::BuildGameScene(scene, *options);
+        } catch (const vm::AssetError& e) {
+            std::fprintf(stderr, "velmora: %s\n", e.what());
+            assetsBad = true;
+            vm::App::RequestQuit();
+        }
+    };
+    int status = options->headless ? vm::RunHeadless(*options, setup)
+                                   : vm::RunWindowed(*options, setup);
+    return assetsBad ? 1 : status;
 }

@@ -1,10 +1,19 @@
 #include "GameScene.h"
 
+#include "Builders.h"
+
 namespace vm {
 
 void BuildGameScene(Scene& scene, const AppOptions& options) {
-    (void)scene;
-    (void)options;
+    SceneContext ctx;
+    ctx.options = options;
+    BuildEngine(scene, ctx);
+    BuildProgress(scene, ctx);
+    BuildObjects(scene, ctx);
+    BuildRun(scene, ctx);
+    BuildCave(scene, ctx);
+    BuildScoring(scene, ctx);
+    StartRunFromOptions(scene, ctx);
 }
 
 }  // namespace vm

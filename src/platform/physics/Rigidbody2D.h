@@ -1,0 +1,58 @@
+#pragma once
+// A Box2D body owned by a scene object. Fields are read when the body is made (Awake) and
+// may be changed later through the setters. Objects that game code moves by writing their
+// transform carry their bodies along (the body is teleported before the next step).
+#include "../core/Component.h"
+#include "../math/Vec.h"
+
+class b2Body;
+
+namespace vm {
+
+enum class BodyType { Dynamic, Kinematic, Static };
+
+class Rigidbody2D : public Component {
+public:
+    // Editor-set values, read at Awake.
+    BodyType bodyType = BodyType::Dynamic;
+    float gravityScale = 1.f;  // the world has no gravity, kept for completeness
+    float mass = 1.f;          // dynamic bodies: total mass, whatever the colliders' areas
+    float linearDamping = 0.f;
+    float angularDamping = 0.05f;
+    bool fixedRotation = false;
+
+    // Reach `point` in this physics step: sets the velocity that gets there in one step, so
+    // contacts on the way are reported.
+    void MovePosition(Vec2 point);
+    void MoveRotation(float degrees);
+    void AddImpulse(Vec2 impulse);         // at the centre of mass; changes velocity by J/m
+    void AddTorqueImpulse(float impulse);  // angular impulse
+    Vec2 position() const;
+    float rotation() const;  // degrees
+    Vec2 velocity() const;
+    void SetVelocity(Vec2 v);
+    float angularVelocity() const;  // degrees per second
+    void SetAngularVelocity(float degreesPerSecond);
+    void SetBodyType(BodyType t);
+    void SetMass(float m);
+
+    b2Body* body() const { return body_; }
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    friend class PhysicsWorld;
+    friend class Collider2D;
+    b2Body* body_ = nullptr;
+    bool hasMoveTarget_ = false;
+    Vec2 moveTarget_;
+    bool hasMoveRotation_ = false;
+    float moveRotation_ = 0;
+    Vec2 syncedPosition_;  // pose last written to the transform
+    float syncedAngle_ = 0;
+};
+
+}  // namespace vm

@@ -1,0 +1,163 @@
+#pragma once
+// World renderers: sprites, meshes, particles, trails. Each sits on a sorting layer
+// (SortingLayers.h) with an order in layer, and is drawn while its object is active and the
+// component enabled.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/Component.h"
+#include "../math/Color.h"
+#include "../math/Curve.h"
+#include "../math/Gradient.h"
+#include "../math/Vec.h"
+#include "Material.h"
+#include "Texture.h"
+
+namespace vm {
+
+class Renderer : public Component {
+public:
+    std::string sortingLayerName = "Default";
+    int sortingOrder = 0;
+    std::shared_ptr<Material> material;  // optional; the default shader when empty
+};
+
+// A sprite drawn at the object's transform, `size` world units (the sprite's own size
+// when zero), tinted by `color`.
+class SpriteRenderer : public Renderer {
+public:
+    Sprite sprite;
+    Color color{1, 1, 1, 1};
+    bool flipX = false, flipY = false;
+    Vec2 size{0, 0};
+    Vec2 drawSize() const;
+};
+
+// Vertices (world or local units), triangle indices (three per triangle), optional
+// per-vertex colours and texture coordinates. Uploaded again when the lists change.
+class Mesh {
+public:
+    void Clear();
+    void SetVertices(const std::vector<Vec3>& v);
+    void SetTriangles(const std::vector<int32_t>& indices);
+    void SetColors(const std::vector<Color>& c);
+    void SetUVs(const std::vector<Vec2>& uv);
+    const std::vector<Vec3>& vertices() const { return vertices_; }
+    const std::vector<int32_t>& triangles() const { return triangles_; }
+    const std::vector<Color>& colors() const { return colors_; }
+    const std::vector<Vec2>& uvs() const { return uvs_; }
+    uint64_t version() const { return version_; }
+
+private:
+    std::vector<Vec3> vertices_;
+    std::vector<int32_t> triangles_;
+    std::vector<Color> colors_;
+    std::vector<Vec2> uvs_;
+    uint64_t version_ = 0;
+};
+
+class MeshRenderer : public Renderer {
+public:
+    std::shared_ptr<Mesh> mesh;
+    Color color{1, 1, 1, 1};
+};
+
+// CPU particles, simulated in Update. Emits `rateOverTime` particles a second while
+// emitting, plus bursts; each lives startLifetime seconds and flies at startSpeed in a
+// direction within `spreadDegrees` of the object's right axis (360 = all round).
+class ParticleSystem : public Renderer {
+public:
+    struct Burst {
+        float time = 0;  // seconds after Play
+        int count = 10;
+    };
+    bool playOnAwake = true;
+    bool loop = true;
+    float duration = 1.f;  // of one loop (bursts repeat per loop)
+    float rateOverTime = 10.f;
+    std::vector<Burst> bursts;
+    float startLifetime = 1.f, startLifetimeMax = -1.f;  // max < 0: fixed
+    float startSpeed = 5.f, startSpeedMax = -1.f;
+    float startSize = 0.5f, startSizeMax = -1.f;
+    float spreadDegrees = 360.f;
+    float gravity = 0.f;  // units / s^2 downward
+    float drag = 0.f;     // per second
+    Color startColor{1, 1, 1, 1};
+    Curve sizeOverLifetime = Curve::Constant(1.f);
+    Gradient colorOverLifetime;  // multiplies startColor; empty = white
+    bool worldSpace = true;      // particles stay where they were emitted
+    int maxParticles = 1000;
+    Sprite sprite;               // "softCircle" when empty
+
+    void Play();
+    void Stop(bool clear = false);
+    void Emit(int count);
+    void Clear();
+    bool isPlaying() const { return playing_; }
+    bool emitting() const { return emitting_; }
+    void SetEmitting(bool on) { emitting_ = on; }  // the emission switch
+    int particleCount() const { return static_cast<int>(particles_.size()); }
+
+    struct Particle {
+        Vec3 position, velocity;
+        float age, lifetime, size;
+    };
+    const std::vector<Particle>& particles() const { return particles_; }
+
+    void Start() override;
+    void Update() override;
+
+private:
+    std::vector<Particle> particles_;
+    bool playing_ = false, emitting_ = true;
+    float time_ = 0, emitDebt_ = 0;
+    size_t nextBurst_ = 0;
+};
+
+// A ribbon behind a moving object: points older than `time` seconds fade out.
+class TrailRenderer : public Renderer {
+public:
+    float time = 0.5f;
+    float width = 1.f;
+    float widthMultiplier = 1.f;
+    Color startColor{1, 1, 1, 1}, endColor{1, 1, 1, 0};
+    float minVertexDistance = 0.3f;
+    bool emitting = true;
+    void Clear();
+    struct Point {
+        Vec3 position;
+        float birth;
+    };
+    const std::vector<Point>& points() const { return points_; }
+    void LateUpdate() override;
+    void OnEnable() override;
+
+private:
+    std::vector<Point> points_;
+};
+
+// A minimal state holder for looks driven by named boolean parameters (for example the
+// shield bubble, "SurroundShield"). Looks read the parameters; nothing here draws.
+class Animator : public Component {
+public:
+    void SetBool(const std::string& name, bool value);
+    bool GetBool(const std::string& name) const;
+    static int StringToHash(const std::string& name);
+    void SetBool(int hash, bool value);
+    bool GetBool(int hash) const;
+
+private:
+    std::vector<std::pair<int, bool>> bools_;
+};
+
+// A full-screen pass after the world is drawn: Render draws `source` into the current
+// target (the next pass's source, or the screen). Put one on the camera's object.
+class PostEffect : public Component {
+public:
+    // `sourceTexture` is the GL texture of the drawn world.
+    virtual void RenderPass(unsigned sourceTexture, int width, int height) = 0;
+};
+
+}  // namespace vm

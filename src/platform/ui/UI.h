@@ -1,0 +1,151 @@
+#pragma once
+// Screen-space user interface. A Canvas (on a root object) is drawn over the world; it
+// scales a reference resolution to the screen by the screen's height. Every element under
+// it has a UIRect: anchors (normalised corners in the parent rect), pivot, size, anchored
+// position; the object's local scale applies too. Elements drawn later are on top
+// (children after parents, siblings in order).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../core/Component.h"
+#include "../core/Event.h"
+#include "../math/Color.h"
+#include "../math/Rect.h"
+#include "../math/Vec.h"
+#include "../render/Texture.h"
+
+namespace vm {
+
+class Canvas : public Component {
+public:
+    Vec2 referenceResolution{1920, 1080};
+    int sortingOrder = 0;  // canvases draw in this order, over the world
+    // UI units -> pixels: screen height / reference height.
+    float scaleFactor() const;
+    // The canvas size in UI units (reference height; width follows the screen's aspect).
+    Vec2 size() const;
+    static const std::vector<Canvas*>& all();
+    void Awake() override;
+    void OnDestroy() override;
+};
+
+class UIRect : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{0, 0};  // pivot offset from the anchor reference point
+    Vec2 sizeDelta{100, 100};     // size beyond the anchors' span
+    // Fills the parent rect.
+    void Stretch() {
+        anchorMin = {0, 0};
+        anchorMax = {1, 1};
+        sizeDelta = {0, 0};
+        anchoredPosition = {0, 0};
+    }
+    // The rect in canvas units (origin bottom-left of the canvas), scale applied.
+    Rect canvasRect() const;
+    // The rect in screen pixels.
+    Rect screenRect() const;
+    Canvas* canvas() const;
+    UIRect* parentRect() const;
+};
+
+// Something drawn in a UIRect.
+class Graphic : public Component {
+public:
+    Color color{1, 1, 1, 1};
+    bool raycastTarget = true;  // may receive touches
+};
+
+class Image : public Graphic {
+public:
+    enum class FillMethod { None, Horizontal, Radial360 };
+    Sprite sprite;  // white when empty
+    FillMethod fillMethod = FillMethod::None;
+    float fillAmount = 1.f;   // 0..1
+    bool fillClockwise = true;
+    bool preserveAspect = false;
+};
+
+class Text : public Graphic {
+public:
+    enum class Align { Left, Center, Right };
+    enum class VAlign { Top, Middle, Bottom };
+    std::string text;
+    float fontSize = 40;  // UI units (cap height roughly 0.7 of it)
+    bool bold = false;
+    Align align = Align::Center;
+    VAlign valign = VAlign::Middle;
+    Text() { raycastTarget = false; }
+};
+
+// A colour set for interactive elements.
+struct ColorBlock {
+    Color normalColor{1, 1, 1, 1};
+    Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color selectedColor{0.96f, 0.96f, 0.96f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    float colorMultiplier = 1.f;
+    float fadeDuration = 0.1f;
+};
+
+// The touch switch over a subtree: with `interactable` or `blocksRaycasts` off, nothing
+// below receives touches or clicks.
+class CanvasGroup : public Component {
+public:
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    float alpha = 1.f;
+};
+
+class Selectable : public Component {
+public:
+    bool interactable = true;
+    ColorBlock colors;
+    Graphic* targetGraphic = nullptr;  // tinted by the colour set (this object's Graphic if null)
+    // Interactable and not switched off by a CanvasGroup above.
+    bool IsInteractable() const;
+    void Update() override;  // fades the target graphic toward the state colour
+
+protected:
+    friend class UIInput;
+    virtual void OnClick() {}
+    bool hovered_ = false, pressed_ = false;
+};
+
+class Button : public Selectable {
+public:
+    // Click actions, called in the order added; adding keeps earlier ones.
+    Event<> onClick;
+
+protected:
+    void OnClick() override { onClick.Raise(); }
+};
+
+class Toggle : public Selectable {
+public:
+    bool isOn = false;
+    Event<bool> onValueChanged;
+    Graphic* graphic = nullptr;  // shown while on
+    void SetIsOn(bool on);       // raises onValueChanged when it changes
+    void SetIsOnWithoutNotify(bool on);
+    void Update() override;
+
+protected:
+    void OnClick() override { SetIsOn(!isOn); }
+};
+
+// Stacks the children's rects top to bottom inside this rect.
+class VerticalLayoutGroup : public Component {
+public:
+    float spacing = 0;
+    float paddingTop = 0, paddingBottom = 0, paddingLeft = 0, paddingRight = 0;
+    bool childControlWidth = true;  // children take this rect's width
+    enum class Align { Top, Middle, Bottom } childAlignment = Align::Top;
+    void LateUpdate() override;
+    void Arrange();
+};
+
+}  // namespace vm

@@ -1,0 +1,24 @@
+#pragma once
+// The scene builders, one per subsystem, called by BuildGameScene in this order:
+//   engine systems (physics world, renderer, UI input)  BuildEngine
+//   save store, wallet, career record                   BuildProgress
+//   hazard and pickup templates                         BuildObjects
+//   rockets, camera, game controller                    BuildRun
+//   difficulty controller, then the cave builder        BuildCave
+//   score keeper, head-up display, boxes                BuildScoring
+// Each may throw AssetError while reading assets/.
+#include "SceneContext.h"
+#include "platform/core/Scene.h"
+
+namespace vm {
+
+void BuildEngine(Scene& scene, SceneContext& ctx);
+void BuildProgress(Scene& scene, SceneContext& ctx);
+void BuildObjects(Scene& scene, SceneContext& ctx);
+void BuildRun(Scene& scene, SceneContext& ctx);
+void BuildCave(Scene& scene, SceneContext& ctx);
+void BuildScoring(Scene& scene, SceneContext& ctx);
+// After everything exists: what the options ask for (--start game, --pilot auto).
+void StartRunFromOptions(Scene& scene, SceneContext& ctx);
+
+}  // namespace vm

@@ -1,0 +1,7 @@
+#include "Builders.h"
+
+namespace vm {
+
+void BuildCave(Scene&, SceneContext&) {}
+
+}  // namespace vm

@@ -1,0 +1,7 @@
+#include "Builders.h"
+
+namespace vm {
+
+void BuildEngine(Scene&, SceneContext&) {}
+
+}  // namespace vm

@@ -1,0 +1,7 @@
+#include "Builders.h"
+
+namespace vm {
+
+void BuildObjects(Scene&, SceneContext&) {}
+
+}  // namespace vm

@@ -1,0 +1,7 @@
+#include "Builders.h"
+
+namespace vm {
+
+void BuildProgress(Scene&, SceneContext&) {}
+
+}  // namespace vm

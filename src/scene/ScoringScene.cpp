@@ -1,0 +1,7 @@
+#include "Builders.h"
+
+namespace vm {
+
+void BuildScoring(Scene&, SceneContext&) {}
+
+}  // namespace vm
