@@ -1,9 +1,10 @@
 #pragma once
 // The scene builders, one per subsystem, called by BuildGameScene in this order:
-//   engine systems (physics world, renderer, UI input)  BuildEngine
+//   engine systems (physics world, UI input)            BuildEngine
+//   hazard and pickup templates, effect templates       BuildObjects
+//   rocket templates (ctx.rockets)                      BuildRockets
 //   save store, wallet, career record                   BuildProgress
-//   hazard and pickup templates                         BuildObjects
-//   rockets, camera, game controller                    BuildRun
+//   camera, game controller, sound and screen stand-ins BuildRun
 //   difficulty controller, then the cave builder        BuildCave
 //   score keeper, head-up display, boxes                BuildScoring
 // Each may throw AssetError while reading assets/.
@@ -13,8 +14,9 @@
 namespace vm {
 
 void BuildEngine(Scene& scene, SceneContext& ctx);
-void BuildProgress(Scene& scene, SceneContext& ctx);
 void BuildObjects(Scene& scene, SceneContext& ctx);
+void BuildRockets(Scene& scene, SceneContext& ctx);
+void BuildProgress(Scene& scene, SceneContext& ctx);
 void BuildRun(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
 void BuildScoring(Scene& scene, SceneContext& ctx);

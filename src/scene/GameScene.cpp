@@ -8,8 +8,9 @@ void BuildGameScene(Scene& scene, const AppOptions& options) {
     SceneContext ctx;
     ctx.options = options;
     BuildEngine(scene, ctx);
-    BuildProgress(scene, ctx);
     BuildObjects(scene, ctx);
+    BuildRockets(scene, ctx);
+    BuildProgress(scene, ctx);
     BuildRun(scene, ctx);
     BuildCave(scene, ctx);
     BuildScoring(scene, ctx);

@@ -2,6 +2,7 @@
 
 namespace vm {
 
+void BuildRockets(Scene&, SceneContext&) {}
 void BuildRun(Scene&, SceneContext&) {}
 
 }  // namespace vm

@@ -28,6 +28,8 @@ Scene::~Scene() {
     for (auto& s : routines_)
         if (s->root) s->root.destroy();
     routines_.clear();
+    systems_.clear();
+    while (!ownedSystems_.empty()) ownedSystems_.pop_back();  // newest first
     if (g_current == this) g_current = previous_;
 }
 

@@ -56,6 +56,15 @@ public:
     const std::vector<SceneObject*>& roots() const { return roots_; }
 
     void AddSystem(SceneSystem* s) { systems_.push_back(s); }
+    // Makes a system that the scene owns (destroyed after every object).
+    template <typename T, typename... Args>
+    T* EmplaceSystem(Args&&... args) {
+        auto p = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = p.get();
+        ownedSystems_.push_back(std::move(p));
+        AddSystem(raw);
+        return raw;
+    }
     void RemoveSystem(SceneSystem* s);
 
     // Runs one frame whose real duration was realDelta seconds.
@@ -111,6 +120,7 @@ private:
     std::vector<TimedCall> timedCalls_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::vector<SceneSystem*> systems_;
+    std::vector<std::unique_ptr<SceneSystem>> ownedSystems_;
     uint64_t nextRoutineId_ = 1;
     uint64_t nextInvokeId_ = 1;
     double fixedAccumulator_ = 0;
