@@ -5,7 +5,7 @@
 namespace vm {
 
 void BuildGameScene(Scene& scene, const AppOptions& options) {
-    SceneContext ctx;
+    SceneContext& ctx = *scene.EmplaceSystem<SceneContext>();
     ctx.options = options;
     BuildEngine(scene, ctx);
     BuildObjects(scene, ctx);

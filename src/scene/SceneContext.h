@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "platform/app/Options.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Template.h"
 #include "run/RocketTemplate.h"
 
 namespace vm {
 
-struct SceneContext {
+// Owned by the scene (as a system that does nothing per frame), so templates and rocket
+// descriptions kept here live as long as the scene: controllers may keep pointers to them.
+struct SceneContext : SceneSystem {
     AppOptions options;
     // Object templates by name ("aura", "asteroid", "shield", "missileBase", "missile",
     // "missileDisabler", "meteor", "indicator", "obstacleExplosion", ...).
