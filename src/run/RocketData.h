@@ -9,9 +9,9 @@ namespace vm {
 struct RocketData {
     std::string name;
     std::string description;
-    int32_t price = 0;   // auras
-    float speed = 0;     // world units per second along x
-    float agility = 0;   // vertical reach factor
+    int32_t price = 0;  // auras
+    float speed = 0;    // world units per second along x
+    float agility = 0;  // vertical reach factor
     bool ifBought = false;
 };
 

@@ -1,7 +1,49 @@
+#include <algorithm>
+
+#include "Assets.h"
 #include "Builders.h"
+#include "progress/AuraUpdater.h"
+#include "progress/ProgressController.h"
+#include "progress/SaveDataController.h"
+#include "progress/ShopController.h"
 
 namespace vm {
 
-void BuildProgress(Scene&, SceneContext&) {}
+namespace {
+
+// The hangar's stat ranges: "shop" in rockets.json when given, else from zero to the
+// largest value among the rockets.
+void SetRanges(ShopController& shop, const SceneContext& ctx) {
+    float maxSpeed = 0, maxAgility = 0;
+    for (const RocketTemplate& r : ctx.rockets) {
+        maxSpeed = std::max(maxSpeed, r.data.speed);
+        maxAgility = std::max(maxAgility, r.data.agility);
+    }
+    shop.minSpeed = 0;
+    shop.maxSpeed = maxSpeed > 0 ? maxSpeed : 1;
+    shop.minAgility = 0;
+    shop.maxAgility = maxAgility > 0 ? maxAgility : 1;
+    AssetFile file("rockets.json");
+    if (!file.root().contains("shop")) return;
+    const auto& s = file.Object(file.root(), "", "shop");
+    shop.minSpeed = file.Float(s, "shop", "minSpeed");
+    shop.maxSpeed = file.FloatAbove(s, "shop", "maxSpeed", shop.minSpeed);
+    shop.minAgility = file.Float(s, "shop", "minAgility");
+    shop.maxAgility = file.FloatAbove(s, "shop", "maxAgility", shop.minAgility);
+}
+
+}  // namespace
+
+// Start-up order matters: the store loads the record in its Start, before the wallet,
+// the career screen and the aura labels take their references in theirs (components
+// start in the order they were created).
+void BuildProgress(Scene& scene, SceneContext& ctx) {
+    scene.CreateObject("SaveDataController")->AddComponent<SaveDataController>();
+    auto* shop = scene.CreateObject("ShopController")->AddComponent<ShopController>();
+    shop->rockets = &ctx.rockets;
+    SetRanges(*shop, ctx);
+    scene.CreateObject("ProgressController")->AddComponent<ProgressController>();
+    scene.CreateObject("AuraUpdater")->AddComponent<AuraUpdater>();
+}
 
 }  // namespace vm

@@ -1,14 +1,285 @@
+// The run's part of the scene: the rocket templates (assets/rockets.json) and the camera,
+// background, effect templates, game controller and the stand-in controllers
+// (assets/run.json); then what the options ask for at start-up.
+#include <string>
+
+#include "Assets.h"
 #include "Builders.h"
+#include "atmosphere/SoundManager.h"
+#include "atmosphere/ThemeController.h"
+#include "menus/UIController.h"
+#include "platform/app/App.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Rigidbody2D.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ProceduralArt.h"
+#include "platform/render/Renderers.h"
+#include "run/GameController.h"
+#include "run/PlayerMovement.h"
+#include "run/SurroundShieldLook.h"
+#include "scene/Pilot.h"
+#include "scene/ReportRecorder.h"
+#if __has_include("ObjectsScene.h")
+#include "ObjectsScene.h"
+#define VM_HAS_ROCKET_ZONES 1
+#endif
 
 namespace vm {
 
-void BuildRockets(Scene&, SceneContext&) {}
-void BuildRun(Scene&, SceneContext&) {}
+namespace {
 
-}  // namespace vm
+struct RocketBody {
+    float spriteHeight;
+    Vec2 collider;
+    float bubbleSize;
+    Color flame;
+    Color trail;
+};
 
-namespace vm {
+RocketData ReadRocket(const AssetFile& f, const nlohmann::json& r, const std::string& path) {
+    RocketData d;
+    d.name = f.String(r, path, "name");
+    if (d.name.empty()) f.Fail(path, "name", "must not be empty");
+    d.description = f.String(r, path, "description");
+    d.price = f.IntAtLeast(r, path, "price", 0);
+    d.speed = f.FloatAbove(r, path, "speed", 0.f);
+    d.agility = f.FloatAtLeast(r, path, "agility", 0.f);
+    if (d.agility > 1.f) f.Fail(path, "agility", "must be at most 1");
+    d.ifBought = f.Bool(r, path, "ifBought");
+    return d;
+}
 
-void StartRunFromOptions(Scene&, SceneContext&) {}
+void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, Color tint,
+                 const RocketBody& body) {
+    o.SetTag("Player");
+    auto* sr = o.AddComponent<SpriteRenderer>();
+    sr->sprite = sprite;
+    sr->color = tint;
+    sr->sortingOrder = 10;
+    auto* rb = o.AddComponent<Rigidbody2D>();
+    rb->bodyType = BodyType::Dynamic;
+    rb->gravityScale = 0.f;
+    auto* col = o.AddComponent<BoxCollider2D>();
+    col->size = body.collider;
+
+    Scene& scene = o.scene();
+    SceneObject* shield = scene.CreateObject("SurroundShield", &o);
+    auto* anim = shield->AddComponent<Animator>();
+    auto* bubble = shield->AddComponent<SpriteRenderer>();
+    bubble->sprite = ProceduralArt::MakeSprite("bubble", body.bubbleSize);
+    bubble->color = {0.6f, 0.9f, 1.f, 0.f};
+    bubble->sortingOrder = 11;
+    bubble->SetEnabled(false);
+    auto* look = shield->AddComponent<SurroundShieldLook>();
+    look->animator = anim;
+    look->bubble = bubble;
+
+    SceneObject* trailObj = scene.CreateObject("ShieldTrail", &o);
+    trailObj->transform().SetLocalPosition({-body.collider.x * 0.5f, 0, 0});
+    trailObj->transform().SetLocalRotation(Quat::FromZ(180.f));
+    auto* trail = trailObj->AddComponent<ParticleSystem>();
+    trail->rateOverTime = 45.f;
+    trail->startLifetime = 0.5f;
+    trail->startLifetimeMax = 0.8f;
+    trail->startSpeed = 1.f;
+    trail->startSpeedMax = 3.f;
+    trail->startSize = 0.5f;
+    trail->startSizeMax = 0.9f;
+    trail->spreadDegrees = 25.f;
+    trail->startColor = body.trail;
+    trail->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.f);
+    trail->SetEmitting(false);
+    trail->sortingOrder = 9;
+
+    SceneObject* flameObj = scene.CreateObject("EngineFlame", &o);
+    flameObj->transform().SetLocalPosition({-body.collider.x * 0.5f, 0, 0});
+    flameObj->transform().SetLocalRotation(Quat::FromZ(180.f));
+    auto* flame = flameObj->AddComponent<ParticleSystem>();
+    flame->rateOverTime = 60.f;
+    flame->startLifetime = 0.12f;
+    flame->startLifetimeMax = 0.25f;
+    flame->startSpeed = 6.f;
+    flame->startSpeedMax = 10.f;
+    flame->startSize = 0.35f;
+    flame->startSizeMax = 0.6f;
+    flame->spreadDegrees = 18.f;
+    flame->startColor = body.flame;
+    flame->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.2f);
+    flame->sortingOrder = 9;
+
+    auto* pm = o.AddComponent<PlayerMovement>();
+    pm->data = data;
+    pm->surroundShieldAnim = anim;
+    pm->shieldTrail = trail;
+
+#ifdef VM_HAS_ROCKET_ZONES
+    BuildRocketZones(o, data);
+#endif
+}
+
+struct EffectLook {
+    int count;
+    Vec2 speed, lifetime, size;
+    Color color;
+};
+
+Template EffectTemplate(const std::string& name, const EffectLook& e) {
+    Template t;
+    t.name = name;
+    t.build = [e](SceneObject& o) {
+        auto* ps = o.AddComponent<ParticleSystem>();
+        ps->loop = false;
+        ps->duration = 1.f;
+        ps->rateOverTime = 0.f;
+        ps->bursts = {{0.f, e.count}};
+        ps->startSpeed = e.speed.x;
+        ps->startSpeedMax = e.speed.y;
+        ps->startLifetime = e.lifetime.x;
+        ps->startLifetimeMax = e.lifetime.y;
+        ps->startSize = e.size.x;
+        ps->startSizeMax = e.size.y;
+        ps->spreadDegrees = 360.f;
+        ps->drag = 2.5f;
+        ps->startColor = e.color;
+        ps->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.1f);
+        ps->sortingLayerName = "Front";
+    };
+    return t;
+}
+
+Vec2 Range(const AssetFile& f, const nlohmann::json& o, const std::string& path,
+           const char* field) {
+    Vec2 v = f.Vec2Of(o, path, field);
+    if (!(v.x >= 0.f) || !(v.y >= v.x))
+        f.Fail(path, field, "must be [low, high] with 0 <= low <= high");
+    return v;
+}
+
+// Starts the run that --start game asks for, once every controller has had its own
+// start-up step (which would otherwise clear the rocket and rebuild the cave after it).
+class RunStarter : public Component {
+  public:
+    void Start() override {
+        if (auto* g = GameController::Instance.Get()) g->Restart();
+        scene().Destroy(this);
+    }
+};
+
+}  // namespace
+
+void BuildRockets(Scene&, SceneContext& ctx) {
+    AssetFile f("rockets.json");
+    const auto& root = f.root();
+    const auto& b = f.Object(root, "", "body");
+    RocketBody body;
+    body.spriteHeight = f.FloatAbove(b, "body", "spriteHeight", 0.f);
+    body.collider = f.Vec2Of(b, "body", "collider");
+    if (!(body.collider.x > 0.f) || !(body.collider.y > 0.f))
+        f.Fail("body", "collider", "both sides must be greater than 0");
+    body.bubbleSize = f.FloatAbove(b, "body", "shieldBubbleSize", 0.f);
+    body.flame = f.ColorOf(b, "body", "flameColor");
+    body.trail = f.ColorOf(b, "body", "trailColor");
+
+    const auto& list = f.Array(root, "", "rockets", 1);
+    if (!list[0].is_object() || !list[0].contains("ifBought") || list[0]["ifBought"] != true)
+        f.Fail("rockets[0]", "ifBought", "the first rocket must be bought in a new save");
+    ctx.rockets.clear();
+    ctx.rockets.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string path = "rockets[" + std::to_string(i) + "]";
+        RocketTemplate rt;
+        rt.data = ReadRocket(f, list[i], path);
+        for (const auto& other : ctx.rockets)
+            if (other.data.name == rt.data.name)
+                f.Fail(path, "name", "must differ from every other rocket's name");
+        rt.tint = f.ColorOf(list[i], path, "tint");
+        rt.sprite = ProceduralArt::MakeSprite("rocket", body.spriteHeight);
+        rt.tmpl.name = rt.data.name;
+        rt.tmpl.build = [data = rt.data, sprite = rt.sprite, tint = rt.tint, body](SceneObject& o) {
+            BuildRocket(o, data, sprite, tint, body);
+        };
+        ctx.rockets.push_back(std::move(rt));
+    }
+}
+
+void BuildRun(Scene& scene, SceneContext& ctx) {
+    AssetFile f("run.json");
+    const auto& root = f.root();
+    const auto& cam = f.Object(root, "", "camera");
+    const float minSize = f.FloatAbove(cam, "camera", "minSize", 0.f);
+    const float maxSize = f.FloatAbove(cam, "camera", "maxSize", 0.f);
+    if (minSize > maxSize) f.Fail("camera", "minSize", "must not exceed maxSize");
+
+    SceneObject* camObj = scene.CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->transform().SetPosition({0, 0, -50});
+    auto* camera = camObj->AddComponent<Camera>();
+    camera->backgroundColor = f.ColorOf(cam, "camera", "background");
+    auto* follow = camObj->AddComponent<FollowCamera>();
+    follow->damping = f.FloatAtLeast(cam, "camera", "damping", 0.f);
+    follow->noiseAmplitude = f.FloatAtLeast(cam, "camera", "noiseAmplitude", 0.f);
+    follow->noiseFrequency = f.FloatAtLeast(cam, "camera", "noiseFrequency", 0.f);
+    follow->amplitudeGain = f.FloatAtLeast(cam, "camera", "amplitudeGain", 0.f);
+    follow->frequencyGain = f.FloatAtLeast(cam, "camera", "frequencyGain", 0.f);
+    follow->SetEnabled(false);  // until a rocket exists
+
+    // The background travels with the camera; 40 units square, so a scale of
+    // (size / 20) * aspect covers the visible width.
+    SceneObject* background = scene.CreateObject("BackGround", camObj);
+    background->transform().SetLocalPosition({0, 0, 60});
+    auto* bg = background->AddComponent<SpriteRenderer>();
+    bg->sprite = ProceduralArt::MakeSprite("white", 40.f);
+    bg->size = {40.f, 40.f};
+    bg->color = camera->backgroundColor;
+    bg->sortingLayerName = "BackGround";
+    bg->sortingOrder = -100;
+
+    SceneObject* target = scene.CreateObject("CameraFollowTarget");
+
+    const auto& fx = f.Object(root, "", "effects");
+    const char* names[] = {"obstacleExplosion", "playerExplosion", "missileExplosion",
+                           "auraCollected", "minesExplosion"};
+    for (const char* name : names) {
+        const std::string path = std::string("effects.") + name;
+        const auto& e = f.Object(fx, "effects", name);
+        EffectLook look;
+        look.count = f.IntAtLeast(e, path, "count", 1);
+        look.speed = Range(f, e, path, "speed");
+        look.lifetime = Range(f, e, path, "lifetime");
+        if (!(look.lifetime.x > 0.f)) f.Fail(path, "lifetime", "must be greater than 0");
+        look.size = Range(f, e, path, "size");
+        look.color = f.ColorOf(e, path, "color");
+        ctx.templates[name] = EffectTemplate(name, look);
+    }
+
+    // The stand-ins come first, so the controller's wiring finds them.
+    scene.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    scene.CreateObject("ThemeController")->AddComponent<ThemeController>();
+    scene.CreateObject("UIController")->AddComponent<UIController>();
+
+    SceneObject* gcObj = scene.CreateObject("GameController");
+    // Fields are set before the controller wakes (it frames the camera in Awake).
+    gcObj->SetActive(false);
+    auto* gc = gcObj->AddComponent<GameController>();
+    gc->virtualCamera = follow;
+    gc->backGroundObject = background;
+    gc->cameraFollowTarget = target;
+    gc->minSize = minSize;
+    gc->maxSize = maxSize;
+    gc->particleEffectCollection = {
+        ctx.FindTemplate("obstacleExplosion"), ctx.FindTemplate("playerExplosion"),
+        ctx.FindTemplate("missileExplosion"), ctx.FindTemplate("auraCollected"),
+        ctx.FindTemplate("minesExplosion")};
+    if (!ctx.rockets.empty()) gc->defaultRocket = &ctx.rockets.front();
+    gcObj->SetActive(true);
+
+    auto* recorder = scene.CreateObject("ReportRecorder")->AddComponent<ReportRecorder>();
+    if (ctx.options.frames) recorder->lastFrame = *ctx.options.frames;
+}
+
+void StartRunFromOptions(Scene& scene, SceneContext& ctx) {
+    if (ctx.options.pilot == "auto") scene.CreateObject("Pilot")->AddComponent<Pilot>();
+    if (ctx.options.start == "game") scene.CreateObject("RunStarter")->AddComponent<RunStarter>();
+}
 
 }  // namespace vm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/Component.h"
+#include "../math/Quat.h"
 #include "../math/Vec.h"
 
 class b2Fixture;
@@ -19,71 +20,116 @@ namespace vm {
 class Rigidbody2D;
 
 class Collider2D : public Component {
-public:
+  public:
     // Editor-set values, read when the fixture is made.
     Vec2 offset;
     bool isTrigger = false;
 
     // The tag of this collider's scene object.
     std::string_view tag() const;
+    // The body the fixtures sit on, or null when the collider has a static body of its own
+    // (or no fixture yet).
     Rigidbody2D* attachedRigidbody() const;
-    // Rebuilds the fixture after its shape values changed.
+    // Rebuilds the fixture after its shape values changed. Contacts that still overlap go on
+    // without a new enter; those that no longer do report their exit after the next step.
     void Refresh();
+    // True while the collider is in the world (enabled, with a world to be in); it has no
+    // fixture while its shape is empty or invalid.
+    bool inWorld() const { return created_; }
 
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 
-protected:
+  protected:
     // Adds this collider's fixture(s) to `body`, with points relative to the body.
+    // `offsetInBody` is `offset` mapped into the body's frame.
     virtual void BuildShape(b2Body* body, Vec2 offsetInBody) = 0;
+    // `b2shape` is a b2Shape*.
     void AddFixture(b2Body* body, const void* b2shape);
+    // A point of this collider's object (its local space, offset not added) in the body's
+    // frame: object scale and rotation, and the pose relative to the body, applied.
+    Vec2 PointInBody(Vec2 local) const;
+    // The larger of the object's absolute x and y scales (for radii).
+    float ScaleFactor() const;
+    // A convex polygon from points already in the body's frame; checked first (at most 8
+    // points, not degenerate), with a warning and no fixture when it fails.
+    void AddPolygon(b2Body* body, const Vec2* bodyPoints, size_t count);
+    // Two back-to-back one-sided Box2D chains (so the line blocks from both sides) through
+    // local points (offset added here). Points closer than Box2D's slop to the previous one
+    // are skipped; with fewer than 2 points left no fixture is built.
+    void AddChain(b2Body* body, const std::vector<Vec2>& localPoints);
+    // Names this collider in warnings.
+    void WarnShape(const char* what) const;
 
-private:
+  private:
     friend class PhysicsWorld;
+    friend class Rigidbody2D;
     void Create();
     void Release();
+    // The Rigidbody2D whose body this collider belongs on: its own object's or the nearest
+    // parent's with a body; null for an own static body.
+    Rigidbody2D* FindRigidbody() const;
+    // Replaces the fixtures, keeping the contact records of this collider.
+    void Rebuild();
+    void BuildFixtures();
+    void DestroyFixtures();
+    // Whether the object's scale or its pose on a parent's body changed since the build.
+    bool ShapeStale() const;
     std::vector<b2Fixture*> fixtures_;
     b2Body* ownStaticBody_ = nullptr;  // when no Rigidbody2D is found
+    b2Body* body_ = nullptr;           // the body the fixtures sit on
+    bool created_ = false;
+    bool onOtherObject_ = false;  // the body belongs to a parent object
+    int registryIndex_ = -1;
+    // What the fixtures were built from.
+    Vec3 builtScale_{1, 1, 1};
+    Vec3 builtLocalPosition_;
+    Quat builtLocalRotation_;
+    // The own static body's pose as last synced (world position, degrees).
+    Vec2 syncedPosition_;
+    float syncedAngle_ = 0;
+    // Set while BuildShape runs: the body's frame (position, cos, sin).
+    float bodyX_ = 0, bodyY_ = 0, bodyC_ = 1, bodyS_ = 0;
 };
 
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     Vec2 size{1, 1};
 
-protected:
+  protected:
     void BuildShape(b2Body* body, Vec2 offsetInBody) override;
 };
 
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     float radius = 0.5f;
 
-protected:
+  protected:
     void BuildShape(b2Body* body, Vec2 offsetInBody) override;
 };
 
 // A convex polygon (up to 8 points, counter-clockwise or clockwise).
 class PolygonCollider2D : public Collider2D {
-public:
+  public:
     std::vector<Vec2> points;
 
-protected:
+  protected:
     void BuildShape(b2Body* body, Vec2 offsetInBody) override;
 };
 
 // An open chain through a list of points. Giving it a new list rebuilds its fixture.
 class EdgeCollider2D : public Collider2D {
-public:
+  public:
     void SetPoints(const std::vector<Vec2>& points);
     const std::vector<Vec2>& points() const { return points_; }
     size_t pointCount() const { return points_.size(); }
 
-protected:
+  protected:
     void BuildShape(b2Body* body, Vec2 offsetInBody) override;
 
-private:
+  private:
     std::vector<Vec2> points_;
 };
 

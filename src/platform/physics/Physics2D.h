@@ -15,7 +15,7 @@ class Collider2D;
 class Rigidbody2D;
 
 class PhysicsWorld : public SceneSystem {
-public:
+  public:
     // Creates the world and plugs it into the scene's frame (step 3 of the frame).
     explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld() override;
@@ -25,8 +25,11 @@ public:
     void PhysicsStep(float dt) override;
     b2World& world();
     size_t contactCount() const;  // live Box2D contacts (for benchmarks and tests)
+    size_t bodyCount() const;     // Box2D bodies, own static bodies of colliders included
+    // The world of a given scene, or null.
+    static PhysicsWorld* Of(const Scene& scene);
 
-private:
+  private:
     friend class Collider2D;
     friend class Rigidbody2D;
     struct Impl;

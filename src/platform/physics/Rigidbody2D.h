@@ -1,7 +1,12 @@
 #pragma once
 // A Box2D body owned by a scene object. Fields are read when the body is made (Awake) and
 // may be changed later through the setters. Objects that game code moves by writing their
-// transform carry their bodies along (the body is teleported before the next step).
+// transform carry their bodies along (the body is teleported before the next step, keeping
+// its velocity). Bodies never sleep, so a teleported or resting body always meets what
+// moves onto it. Disabling the body (or deactivating its object) stops it: a pooled object
+// starts its next life at rest.
+#include <vector>
+
 #include "../core/Component.h"
 #include "../math/Vec.h"
 
@@ -12,7 +17,7 @@ namespace vm {
 enum class BodyType { Dynamic, Kinematic, Static };
 
 class Rigidbody2D : public Component {
-public:
+  public:
     // Editor-set values, read at Awake.
     BodyType bodyType = BodyType::Dynamic;
     float gravityScale = 1.f;  // the world has no gravity, kept for completeness
@@ -22,7 +27,8 @@ public:
     bool fixedRotation = false;
 
     // Reach `point` in this physics step: sets the velocity that gets there in one step, so
-    // contacts on the way are reported.
+    // contacts on the way are reported. The velocity the body had before is restored after
+    // the step, so a body that is no longer moved stops where it arrived.
     void MovePosition(Vec2 point);
     void MoveRotation(float degrees);
     void AddImpulse(Vec2 impulse);         // at the centre of mass; changes velocity by J/m
@@ -43,10 +49,17 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class Collider2D;
+    void CreateBody();
+    void ApplyMass();
+    // Colliders whose fixtures sit on this body.
+    void AttachedColliders(std::vector<Collider2D*>& out) const;
     b2Body* body_ = nullptr;
+    int registryIndex_ = -1;
+    float preStepX_ = 0, preStepY_ = 0, preStepAngle_ = 0;  // body pose before the step
+    float savedVX_ = 0, savedVY_ = 0, savedW_ = 0;          // velocity before a move
     bool hasMoveTarget_ = false;
     Vec2 moveTarget_;
     bool hasMoveRotation_ = false;

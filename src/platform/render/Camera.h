@@ -11,7 +11,7 @@
 namespace vm {
 
 class Camera : public Component {
-public:
+  public:
     float orthographicSize = 5.f;
     Color backgroundColor{0.05f, 0.06f, 0.1f, 1};
 
@@ -19,9 +19,9 @@ public:
     static Camera* main();
     float aspect() const;  // screen width / height
 
-    Vec3 WorldToScreenPoint(Vec3 world) const;   // pixels; z = distance along view
-    Vec3 ScreenToWorldPoint(Vec3 screen) const;  // z ignored; result at z = 0
-    Vec3 WorldToViewportPoint(Vec3 world) const; // 0..1 across the screen
+    Vec3 WorldToScreenPoint(Vec3 world) const;    // pixels; z = distance along view
+    Vec3 ScreenToWorldPoint(Vec3 screen) const;   // z ignored; result at z = 0
+    Vec3 WorldToViewportPoint(Vec3 world) const;  // 0..1 across the screen
     float visibleHeight() const { return 2.f * orthographicSize; }
     float visibleWidth() const { return 2.f * orthographicSize * aspect(); }
 
@@ -33,14 +33,14 @@ public:
 // smooth noise shake. Moves in LateUpdate; drives the Camera on its own object (or the
 // main camera). Disabling it leaves the view where it is.
 class FollowCamera : public Component {
-public:
+  public:
     float orthographicSize = 20.f;  // the lens size, written to the camera every frame
     float damping = 0.15f;          // seconds to close most of the gap
     Vec3 followOffset{0, 0, -50};   // kept from the target (z only matters for depth)
     float amplitudeGain = 1.f;      // noise channel
     float frequencyGain = 0.f;
-    float noiseAmplitude = 0.6f;    // world units of shake per unit of amplitude gain
-    float noiseFrequency = 8.f;     // Hz per unit of frequency gain
+    float noiseAmplitude = 0.6f;  // world units of shake per unit of amplitude gain
+    float noiseFrequency = 8.f;   // Hz per unit of frequency gain
 
     void SetFollow(SceneObject* target);
     SceneObject* follow() const;
@@ -50,12 +50,14 @@ public:
 
     void LateUpdate() override;
 
-private:
+  private:
     Ref<SceneObject> follow_;
-    Vec3 base_;       // the damped follow position, without noise
+    Vec3 base_;  // the damped follow position, without noise
     bool hasBase_ = false;
     Vec3 noise_;
     float noiseTime_ = 0;
+    Vec2 velocity_;       // SmoothDamp state of the follow, per axis
+    Vec2 noiseVelocity_;  // SmoothDamp state of the noise settling back to rest
 };
 
 }  // namespace vm

@@ -3,8 +3,7 @@
 namespace vm {
 
 void DrawList::SetTexture(const std::shared_ptr<Texture>& tex, bool additive) {
-    if (!commands.empty() && commands.back().texture == tex &&
-        commands.back().additive == additive)
+    if (!commands.empty() && commands.back().texture == tex && commands.back().additive == additive)
         return;
     DrawCommand c;
     c.texture = tex;

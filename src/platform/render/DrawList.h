@@ -28,7 +28,7 @@ struct DrawCommand {
 };
 
 class DrawList {
-public:
+  public:
     std::vector<DrawVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<DrawCommand> commands;

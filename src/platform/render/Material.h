@@ -17,7 +17,7 @@ struct Vec4 {
 };
 
 class Material {
-public:
+  public:
     explicit Material(std::string shader = "sprite") : shader_(std::move(shader)) {}
     const std::string& shader() const { return shader_; }
 
@@ -39,7 +39,7 @@ public:
     const std::map<std::string, Vec4>& vectors() const { return vectors_; }
     const std::map<std::string, float>& floats() const { return floats_; }
 
-private:
+  private:
     std::string shader_;
     std::map<std::string, Color> colors_;
     std::map<std::string, Vec4> vectors_;

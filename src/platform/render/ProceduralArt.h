@@ -10,7 +10,7 @@
 namespace vm {
 
 class ProceduralArt {
-public:
+  public:
     static std::shared_ptr<Texture> Get(std::string_view name);
     // A sprite of the whole texture, `worldHeight` units tall (width follows its aspect).
     static Sprite MakeSprite(std::string_view name, float worldHeight = 1.f);

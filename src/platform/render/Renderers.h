@@ -18,16 +18,34 @@
 namespace vm {
 
 class Renderer : public Component {
-public:
+  public:
+    enum class Kind { Other, Sprite, Mesh, Particles, Trail };
+    Renderer();
+    ~Renderer() override;
     std::string sortingLayerName = "Default";
     int sortingOrder = 0;
     std::shared_ptr<Material> material;  // optional; the default shader when empty
+
+    Kind kind() const { return kind_; }
+    // Ties within a layer and order are drawn in creation order.
+    uint64_t creationIndex() const { return serial_; }
+    // Every live renderer of any scene, in no particular order (the render system sorts).
+    static const std::vector<Renderer*>& all();
+
+  protected:
+    explicit Renderer(Kind k) : Renderer() { kind_ = k; }
+
+  private:
+    Kind kind_ = Kind::Other;
+    uint64_t serial_ = 0;
+    size_t registryIndex_ = 0;
 };
 
 // A sprite drawn at the object's transform, `size` world units (the sprite's own size
 // when zero), tinted by `color`.
 class SpriteRenderer : public Renderer {
-public:
+  public:
+    SpriteRenderer() : Renderer(Kind::Sprite) {}
     Sprite sprite;
     Color color{1, 1, 1, 1};
     bool flipX = false, flipY = false;
@@ -38,7 +56,12 @@ public:
 // Vertices (world or local units), triangle indices (three per triangle), optional
 // per-vertex colours and texture coordinates. Uploaded again when the lists change.
 class Mesh {
-public:
+  public:
+    Mesh() = default;
+    ~Mesh();
+    // Copies the lists; the copy makes its own GPU buffers when first drawn.
+    Mesh(const Mesh& o);
+    Mesh& operator=(const Mesh& o);
     void Clear();
     void SetVertices(const std::vector<Vec3>& v);
     void SetTriangles(const std::vector<int32_t>& indices);
@@ -50,16 +73,24 @@ public:
     const std::vector<Vec2>& uvs() const { return uvs_; }
     uint64_t version() const { return version_; }
 
-private:
+  private:
     std::vector<Vec3> vertices_;
     std::vector<int32_t> triangles_;
     std::vector<Color> colors_;
     std::vector<Vec2> uvs_;
     uint64_t version_ = 0;
+
+    // GPU copy, owned by the render system's context (see RenderSystem.cpp).
+    friend class RenderSystem;
+    unsigned glVertices_ = 0, glIndices_ = 0;
+    uint32_t glGeneration_ = 0;
+    uint64_t uploadedVersion_ = ~0ull;
+    size_t uploadedIndexCount_ = 0;
 };
 
 class MeshRenderer : public Renderer {
-public:
+  public:
+    MeshRenderer() : Renderer(Kind::Mesh) {}
     std::shared_ptr<Mesh> mesh;
     Color color{1, 1, 1, 1};
 };
@@ -68,7 +99,8 @@ public:
 // emitting, plus bursts; each lives startLifetime seconds and flies at startSpeed in a
 // direction within `spreadDegrees` of the object's right axis (360 = all round).
 class ParticleSystem : public Renderer {
-public:
+  public:
+    ParticleSystem();
     struct Burst {
         float time = 0;  // seconds after Play
         int count = 10;
@@ -89,7 +121,7 @@ public:
     Gradient colorOverLifetime;  // multiplies startColor; empty = white
     bool worldSpace = true;      // particles stay where they were emitted
     int maxParticles = 1000;
-    Sprite sprite;               // "softCircle" when empty
+    Sprite sprite;  // "softCircle" when empty
 
     void Play();
     void Stop(bool clear = false);
@@ -109,16 +141,20 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
+    void Spawn(const Vec3& origin, float baseDegrees);
+    float RandomRange(float a, float maxOrNegative);
     std::vector<Particle> particles_;
     bool playing_ = false, emitting_ = true;
     float time_ = 0, emitDebt_ = 0;
     size_t nextBurst_ = 0;
+    uint32_t rng_ = 1;
 };
 
 // A ribbon behind a moving object: points older than `time` seconds fade out.
 class TrailRenderer : public Renderer {
-public:
+  public:
+    TrailRenderer() : Renderer(Kind::Trail) {}
     float time = 0.5f;
     float width = 1.f;
     float widthMultiplier = 1.f;
@@ -134,28 +170,28 @@ public:
     void LateUpdate() override;
     void OnEnable() override;
 
-private:
+  private:
     std::vector<Point> points_;
 };
 
 // A minimal state holder for looks driven by named boolean parameters (for example the
 // shield bubble, "SurroundShield"). Looks read the parameters; nothing here draws.
 class Animator : public Component {
-public:
+  public:
     void SetBool(const std::string& name, bool value);
     bool GetBool(const std::string& name) const;
     static int StringToHash(const std::string& name);
     void SetBool(int hash, bool value);
     bool GetBool(int hash) const;
 
-private:
+  private:
     std::vector<std::pair<int, bool>> bools_;
 };
 
 // A full-screen pass after the world is drawn: Render draws `source` into the current
 // target (the next pass's source, or the screen). Put one on the camera's object.
 class PostEffect : public Component {
-public:
+  public:
     // `sourceTexture` is the GL texture of the drawn world.
     virtual void RenderPass(unsigned sourceTexture, int width, int height) = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Textures are RGBA8 pixel buffers kept on the CPU and uploaded to GL on first draw (so
 // headless runs can make them too). Art is drawn by code at start-up (ProceduralArt.h).
+// Rows are stored bottom row first (row 0 is v = 0), as GL samples them.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,25 +13,32 @@
 namespace vm {
 
 class Texture {
-public:
+  public:
     Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
     ~Texture();
     int width() const { return width_; }
     int height() const { return height_; }
     const std::string& name() const { return name_; }
     const std::vector<uint8_t>& pixels() const { return pixels_; }
-    bool repeat = false;   // wrap mode: repeat (scrolling textures) or clamp
-    bool smooth = true;    // linear filtering
+    bool repeat = false;  // wrap mode: repeat (scrolling textures) or clamp
+    bool smooth = true;   // linear filtering
     // The GL texture name, uploading first if needed; 0 without a GL context.
     unsigned glId();
     void MarkDirty() { dirty_ = true; }
-    std::vector<uint8_t>& mutablePixels() { dirty_ = true; return pixels_; }
+    std::vector<uint8_t>& mutablePixels() {
+        dirty_ = true;
+        return pixels_;
+    }
 
-private:
+  private:
     int width_, height_;
     std::vector<uint8_t> pixels_;
     std::string name_;
     unsigned gl_ = 0;
+    uint32_t glGeneration_ = 0;  // the GL context the name belongs to
+    int sampling_ = -1;          // repeat/smooth as last given to GL
+    bool mipmapped_ = false;
+    void ApplySampling();
     bool dirty_ = true;
 };
 

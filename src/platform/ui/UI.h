@@ -10,6 +10,7 @@
 
 #include "../core/Component.h"
 #include "../core/Event.h"
+#include "../core/Ref.h"
 #include "../math/Color.h"
 #include "../math/Rect.h"
 #include "../math/Vec.h"
@@ -18,20 +19,23 @@
 namespace vm {
 
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceResolution{1920, 1080};
     int sortingOrder = 0;  // canvases draw in this order, over the world
     // UI units -> pixels: screen height / reference height.
     float scaleFactor() const;
     // The canvas size in UI units (reference height; width follows the screen's aspect).
     Vec2 size() const;
+    // A screen point in pixels as canvas units (for placing elements over world points).
+    Vec2 ScreenToCanvas(Vec2 pixels) const { return pixels / scaleFactor(); }
     static const std::vector<Canvas*>& all();
+    ~Canvas() override;
     void Awake() override;
     void OnDestroy() override;
 };
 
 class UIRect : public Component {
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0};  // pivot offset from the anchor reference point
@@ -49,27 +53,44 @@ public:
     Rect screenRect() const;
     Canvas* canvas() const;
     UIRect* parentRect() const;
+    // Moves the element under another parent. With keepPlacement the element keeps its
+    // rect on the canvas (anchored position, size and scale are recomputed against the new
+    // parent); without it, it keeps its own values and is placed afresh in the new parent.
+    void SetParent(Transform* parent, bool keepPlacement);
 };
 
 // Something drawn in a UIRect.
 class Graphic : public Component {
-public:
+  public:
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;  // may receive touches
+    // The state tint of a Selectable that targets this graphic; multiplies `color`, so the
+    // colour set never overwrites the colour an element was given.
+    Color tint{1, 1, 1, 1};
 };
 
 class Image : public Graphic {
-public:
+  public:
     enum class FillMethod { None, Horizontal, Radial360 };
     Sprite sprite;  // white when empty
     FillMethod fillMethod = FillMethod::None;
-    float fillAmount = 1.f;   // 0..1
+    float fillAmount = 1.f;  // 0..1
     bool fillClockwise = true;
     bool preserveAspect = false;
+    // Nine-slice drawing: with a border set (texture pixels at each edge), the corners keep
+    // their size, edges stretch along one axis and the middle in both; `borderScale` is
+    // UI units per texture pixel. Rounded boxes and buttons keep round corners at any size.
+    struct Border {
+        float left = 0, bottom = 0, right = 0, top = 0;
+    } border;
+    float borderScale = 1.f;
+    bool sliced() const {
+        return border.left > 0 || border.bottom > 0 || border.right > 0 || border.top > 0;
+    }
 };
 
 class Text : public Graphic {
-public:
+  public:
     enum class Align { Left, Center, Right };
     enum class VAlign { Top, Middle, Bottom };
     std::string text;
@@ -78,6 +99,10 @@ public:
     Align align = Align::Center;
     VAlign valign = VAlign::Middle;
     Text() { raycastTarget = false; }
+    // The laid-out size of the text in UI units (widest line; lines × line height);
+    // zero when the font is missing.
+    float preferredWidth() const;
+    float preferredHeight() const;
 };
 
 // A colour set for interactive elements.
@@ -92,54 +117,72 @@ struct ColorBlock {
 };
 
 // The touch switch over a subtree: with `interactable` or `blocksRaycasts` off, nothing
-// below receives touches or clicks.
+// below receives touches or clicks. With `interactable` off the subtree still covers what is
+// under it (its controls show disabled); with `blocksRaycasts` off touches pass through it.
+// `alpha` multiplies the subtree's colours. A disabled group switches nothing.
 class CanvasGroup : public Component {
-public:
+  public:
     bool interactable = true;
     bool blocksRaycasts = true;
     float alpha = 1.f;
 };
 
 class Selectable : public Component {
-public:
+  public:
     bool interactable = true;
     ColorBlock colors;
-    Graphic* targetGraphic = nullptr;  // tinted by the colour set (this object's Graphic if null)
+    Ref<Graphic> targetGraphic;  // tinted by the colour set (this object's Graphic if empty)
     // Interactable and not switched off by a CanvasGroup above.
     bool IsInteractable() const;
-    void Update() override;  // fades the target graphic toward the state colour
+    enum class State { Normal, Highlighted, Pressed, Selected, Disabled };
+    State currentState() const;
+    void OnEnable() override;  // the next state colour shows at once, without a fade
+    void Start() override;     // shows the state colour at once
+    void Update() override;    // fades the target graphic toward the state colour
+    // The graphic the colour set tints (targetGraphic, else this object's Graphic).
+    Graphic* tintedGraphic() const;
+    // Simulates a press and release (keyboard, tests): clicks when interactable.
+    void Click();
 
-protected:
-    friend class UIInput;
+  protected:
+    friend class UISystem;
     virtual void OnClick() {}
-    bool hovered_ = false, pressed_ = false;
+    Color StateColor(State s) const;
+    bool hovered_ = false, pressed_ = false, selected_ = false;
+    Color fadeFrom_{1, 1, 1, 1}, fadeTo_{1, 1, 1, 1};
+    float fadeElapsed_ = 0;
+    bool fadeStarted_ = false;
 };
 
 class Button : public Selectable {
-public:
+  public:
     // Click actions, called in the order added; adding keeps earlier ones.
     Event<> onClick;
 
-protected:
+  protected:
     void OnClick() override { onClick.Raise(); }
 };
 
 class Toggle : public Selectable {
-public:
+  public:
     bool isOn = false;
     Event<bool> onValueChanged;
-    Graphic* graphic = nullptr;  // shown while on
-    void SetIsOn(bool on);       // raises onValueChanged when it changes
+    Ref<Graphic> graphic;   // shown while on
+    void SetIsOn(bool on);  // raises onValueChanged when it changes
     void SetIsOnWithoutNotify(bool on);
     void Update() override;
 
-protected:
+  protected:
     void OnClick() override { SetIsOn(!isOn); }
+    void ShowGraphic();
 };
 
-// Stacks the children's rects top to bottom inside this rect.
+// Stacks the active children's rects top to bottom inside this rect (after padding), with
+// `spacing` between them; the stack sits at the top, middle or bottom. Children keep their
+// heights; with childControlWidth they take the inner width, else they keep their width and
+// are centred. Arranged every LateUpdate (so before the frame is drawn).
 class VerticalLayoutGroup : public Component {
-public:
+  public:
     float spacing = 0;
     float paddingTop = 0, paddingBottom = 0, paddingLeft = 0, paddingRight = 0;
     bool childControlWidth = true;  // children take this rect's width

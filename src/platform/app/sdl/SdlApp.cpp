@@ -1,11 +1,15 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "../../core/Log.h"
 #include "../../core/Screen.h"
 #include "../../core/Time.h"
 #include "../../input/Input.h"
+#include "../../render/RenderSystem.h"
+#include "../../render/Screenshot.h"
 #include "../App.h"
 
 namespace vm {
@@ -14,30 +18,45 @@ namespace {
 Key MapKey(SDL_Keycode k, bool& known) {
     known = true;
     switch (k) {
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_w: return Key::W;
-        case SDLK_s: return Key::S;
-        case SDLK_a: return Key::A;
-        case SDLK_d: return Key::D;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: return Key::Return;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_w:
+            return Key::W;
+        case SDLK_s:
+            return Key::S;
+        case SDLK_a:
+            return Key::A;
+        case SDLK_d:
+            return Key::D;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_RETURN:
+            return Key::Return;
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return Key::Escape;
-        default: known = false; return Key::Count;
+        case SDLK_AC_BACK:
+            return Key::Escape;
+        default:
+            known = false;
+            return Key::Count;
     }
 }
 
 class SdlInput : public SceneSystem {
-public:
+  public:
     void PollInput() override {
         Input::BeginFrame();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: App::RequestQuit(); break;
+                case SDL_QUIT:
+                    App::RequestQuit();
+                    break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
                     break;
@@ -81,7 +100,8 @@ public:
                     }
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
         }
         if (App::inputHook) App::inputHook();
@@ -98,9 +118,7 @@ public:
         scaleX = ww > 0 ? float(w) / ww : 1.f;
         scaleY = wh > 0 ? float(h) / wh : 1.f;
     }
-    Vec2 ToScreen(int x, int y) const {
-        return {x * scaleX, Screen::height - y * scaleY};
-    }
+    Vec2 ToScreen(int x, int y) const { return {x * scaleX, Screen::height - y * scaleY}; }
     SDL_Window* window = nullptr;
     float scaleX = 1, scaleY = 1;
 };
@@ -109,6 +127,9 @@ public:
 int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     App::SetOptions(options);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // GLES through EGL on X11 too, the same path as on phones (and libGLESv2 is what we
+    // link against).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("cannot start SDL video: ") + SDL_GetError());
         return 1;
@@ -119,9 +140,8 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window =
-        SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.windowWidth, options.windowHeight, flags);
+    SDL_Window* window = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.windowWidth, options.windowHeight, flags);
     if (!window) {
         Log::Error(std::string("cannot open a window: ") + SDL_GetError());
         SDL_Quit();
@@ -134,7 +154,10 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         SDL_Quit();
         return 1;
     }
-    SDL_GL_SetSwapInterval(1);
+    // Vsync when the display offers it; the loop also paces itself to the target frame
+    // rate, which covers displays (and Xvfb) where swapping does not wait.
+    if (SDL_GL_SetSwapInterval(1) != 0)
+        Log::Debug(std::string("no vsync: ") + SDL_GetError() + "; pacing by the clock");
     auto t0 = std::chrono::steady_clock::now();
     {
         Scene scene;
@@ -142,6 +165,8 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         input.window = window;
         input.RefreshSize();
         scene.AddSystem(&input);
+        // The renderer exists before the game's setup, which never needs to know about GL.
+        scene.EmplaceSystem<RenderSystem>(scene);
         if (setup) setup(scene);
         auto last = std::chrono::steady_clock::now();
         for (long f = 0; !options.frames || f < *options.frames; ++f) {
@@ -151,9 +176,22 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
             last = now;
             scene.Frame(f == 0 ? 1.f / 60.f : dt);
             SDL_GL_SwapWindow(window);
+            if (Time::targetFrameRate > 0) {
+                const auto period = std::chrono::duration<double>(1.0 / Time::targetFrameRate);
+                const auto spent = std::chrono::steady_clock::now() - now;
+                if (spent < period)
+                    std::this_thread::sleep_for(
+                        std::chrono::duration_cast<std::chrono::microseconds>(period - spent));
+            }
         }
-        double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!options.screenshotPath.empty()) {
+            // The back buffer is undefined after a swap: draw the final state once more
+            // (nothing advances) and read it before presenting.
+            if (auto* rs = RenderSystem::Current()) rs->Render();
+            if (!SaveScreenshot(options.screenshotPath))
+                Log::Error("--screenshot " + options.screenshotPath + ": not written");
+        }
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         FinishReport(options, wall);
         scene.RemoveSystem(&input);
     }

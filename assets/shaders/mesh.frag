@@ -1,0 +1,10 @@
+#version 300 es
+precision mediump float;
+uniform sampler2D _MainTex;  // white when the material has no texture
+uniform vec4 _Color;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 fragColor;
+void main() {
+    fragColor = v_color * _Color * texture(_MainTex, v_uv);
+}

@@ -1,0 +1,14 @@
+#version 300 es
+// Meshes: vertex colours (white when the mesh has none), optional texture.
+layout(location = 0) in vec4 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_mvp;
+uniform vec4 _MainTex_ST;  // xy scale, zw offset
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_color = a_color;
+    gl_Position = u_mvp * a_pos;
+}

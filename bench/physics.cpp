@@ -1,0 +1,236 @@
+// The cost of one physics step in a scene shaped like a run: one dynamic rocket with three
+// trigger zones, 60 pooled objects (half of them triggers), and two cave walls of 400 points
+// each. The step includes syncing moved transforms, Box2D, writing poses back and the
+// contact dispatch. Also counts heap allocations per step after warm-up: operator new (our
+// code) and Box2D's own allocator.
+#include <benchmark/benchmark.h>
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/physics/Rigidbody2D.h"
+
+// Box2D takes its memory through these (its block and stack allocators); defining them here
+// replaces the library's, so its allocations are counted too.
+namespace {
+std::atomic<long> g_box2dAllocations{0};
+}
+void* b2Alloc_Default(int32 size) {
+    g_box2dAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(static_cast<size_t>(size));
+}
+void b2Free_Default(void* mem) {
+    std::free(mem);
+}
+
+using namespace vm;
+
+namespace {
+
+constexpr float kDt = 1.f / 60.f;
+constexpr float kCaveLength = 400.f;
+
+struct Counter : Component {
+    long* hits = nullptr;
+    void OnCollisionEnter(Collider2D&) override { ++*hits; }
+    void OnTriggerEnter(Collider2D&) override { ++*hits; }
+    void OnTriggerExit(Collider2D&) override { ++*hits; }
+};
+
+struct Run {
+    Scene scene;
+    PhysicsWorld* world = scene.EmplaceSystem<PhysicsWorld>(scene);
+    SceneObject* rocket = nullptr;
+    Rigidbody2D* body = nullptr;
+    std::vector<SceneObject*> pooled;
+    long hits = 0;
+    long step = 0;
+
+    template <typename T>
+    T* Shape(SceneObject* o, bool trigger) {
+        auto* c = o->AddComponent<T>();
+        c->SetEnabled(false);
+        c->isTrigger = trigger;
+        return c;
+    }
+
+    Run() {
+        rocket = scene.CreateObject("rocket");
+        rocket->SetTag("Player");
+        rocket->transform().SetPosition({0, 17.5f, 0});
+        rocket->SetActive(false);  // body settings are read when it wakes
+        body = rocket->AddComponent<Rigidbody2D>();
+        body->gravityScale = 0;
+        body->fixedRotation = true;
+        rocket->SetActive(true);
+        auto* hull = Shape<BoxCollider2D>(rocket, false);
+        hull->size = {2, 0.8f};
+        hull->SetEnabled(true);
+        rocket->AddComponent<Counter>()->hits = &hits;
+        const float zoneRadius[3] = {2.f, 3.f, 12.f};  // shield, pickup, collector
+        for (float r : zoneRadius) {
+            SceneObject* z = scene.CreateObject("zone", rocket);
+            z->SetTag("Player");
+            auto* c = Shape<CircleCollider2D>(z, true);
+            c->radius = r;
+            c->SetEnabled(true);
+            z->AddComponent<Counter>()->hits = &hits;
+        }
+
+        // Walls: a wavy ground and ceiling along the whole cave.
+        for (int w = 0; w < 2; ++w) {
+            SceneObject* wall = scene.CreateObject(w ? "ceiling" : "ground");
+            wall->SetTag("Cave");
+            std::vector<Vec2> pts;
+            for (int i = 0; i < 400; ++i) {
+                const float x = kCaveLength * static_cast<float>(i) / 399.f;
+                pts.push_back({x, (w ? 42.5f : -7.5f) + 3.f * std::sin(x * 0.05f + w)});
+            }
+            wall->AddComponent<EdgeCollider2D>()->SetPoints(pts);
+        }
+
+        // Pooled objects: 30 aura-like static triggers and 30 drifting asteroid bodies, laid
+        // along the rocket's path so that the zones keep meeting them.
+        for (int i = 0; i < 60; ++i) {
+            SceneObject* o = scene.CreateObject(i % 2 ? "aura" : "asteroid");
+            const bool aura = i % 2 == 1;
+            o->SetTag(aura ? "Aura" : "Obstacle");
+            o->transform().SetPosition(
+                {8.f + static_cast<float>(i) * 6.f, 17.5f + 8.f * std::sin(i * 1.3f), 0});
+            if (!aura) o->AddComponent<Rigidbody2D>()->SetMass(2);
+            auto* c = Shape<CircleCollider2D>(o, aura);
+            c->radius = aura ? 0.5f : 1.5f;
+            c->SetEnabled(true);
+            o->AddComponent<Counter>()->hits = &hits;
+            pooled.push_back(o);
+        }
+    }
+
+    // What the game does between steps: steer the rocket, and recycle what fell behind it
+    // (objects ahead of the rocket are placed by writing their transforms, as a pool does).
+    void BeforeStep() {
+        const Vec2 p = body->position();
+        const float y = 17.5f + 10.f * std::sin(static_cast<float>(step) * 0.02f);
+        body->MovePosition({p.x + 40.f * kDt, p.y + (y - p.y) * 0.1f});
+        if (p.x > kCaveLength - 40.f) {
+            rocket->transform().SetPosition({5.f, 17.5f, 0});
+            body->SetVelocity({0, 0});
+        }
+        for (size_t i = 0; i < pooled.size(); ++i) {
+            SceneObject* o = pooled[i];
+            const Vec3 op = o->transform().position();
+            if (op.x < p.x - 20.f || op.x > kCaveLength || op.y < -5.f || op.y > 40.f) {
+                o->transform().SetPosition(
+                    {std::fmod(p.x + 60.f + static_cast<float>(i) * 5.f, kCaveLength - 40.f),
+                     17.5f + 8.f * std::sin(static_cast<float>(step + static_cast<long>(i))), 0});
+                if (auto* rb = o->GetComponent<Rigidbody2D>()) {
+                    rb->SetVelocity({0, 0});
+                    rb->AddImpulse({10.f, 4.f * std::sin(static_cast<float>(i))});
+                }
+            }
+        }
+        ++step;
+    }
+
+    void Step() {
+        BeforeStep();
+        Time::deltaTime = kDt;
+        world->PhysicsStep(kDt);
+    }
+};
+
+void BM_PhysicsStep(benchmark::State& state) {
+    const long b2Start = g_box2dAllocations.load();
+    Run run;
+    for (int i = 0; i < 600; ++i) run.Step();  // warm-up: pools of Box2D and ours fill
+    const long hitsBefore = run.hits;
+    const long newBefore = bench::Allocations();
+    const long b2Before = g_box2dAllocations.load();
+    long steps = 0;
+    size_t contacts = 0;
+    for (auto _ : state) {
+        run.Step();
+        contacts += run.world->contactCount();
+        ++steps;
+    }
+    const auto n = static_cast<double>(steps);
+    state.counters["allocs_per_step"] = static_cast<double>(bench::Allocations() - newBefore) / n;
+    state.counters["box2d_allocs_per_step"] =
+        static_cast<double>(g_box2dAllocations.load() - b2Before) / n;
+    state.counters["hooks_per_step"] = static_cast<double>(run.hits - hitsBefore) / n;
+    state.counters["contacts"] = static_cast<double>(contacts) / n;
+    state.counters["bodies"] = static_cast<double>(run.world->bodyCount());
+    // Shows that Box2D's allocations are seen at all (its world and bodies at set-up).
+    state.counters["box2d_allocs_setup"] = static_cast<double>(b2Before - b2Start);
+}
+BENCHMARK(BM_PhysicsStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// Parking a pooled asteroid (body and collider) and handing it out again, with a step
+// between: the pool's traffic during play. Counts allocations per cycle.
+void BM_PoolCycle(benchmark::State& state) {
+    Run run;
+    for (int i = 0; i < 120; ++i) run.Step();
+    SceneObject* holder = run.scene.CreateObject("pool");
+    holder->SetActive(false);
+    size_t i = 0;
+    for (int w = 0; w < 200; ++w) {  // warm-up of the same traffic
+        SceneObject* o = run.pooled[(i++ % 30) * 2];
+        o->transform().SetParent(&holder->transform());
+        o->SetActive(false);
+        o->transform().SetParent(nullptr);
+        o->SetActive(true);
+        run.Step();
+    }
+    const long newBefore = bench::Allocations();
+    const long b2Before = g_box2dAllocations.load();
+    long cycles = 0;
+    for (auto _ : state) {
+        SceneObject* o = run.pooled[(i++ % 30) * 2];
+        o->transform().SetParent(&holder->transform());
+        o->SetActive(false);
+        o->transform().SetParent(nullptr);
+        o->SetActive(true);
+        run.Step();
+        ++cycles;
+    }
+    const auto n = static_cast<double>(cycles);
+    state.counters["allocs_per_cycle"] = static_cast<double>(bench::Allocations() - newBefore) / n;
+    state.counters["box2d_allocs_per_cycle"] =
+        static_cast<double>(g_box2dAllocations.load() - b2Before) / n;
+}
+BENCHMARK(BM_PoolCycle)->Unit(benchmark::kMicrosecond);
+
+// Rebuilding a 400-point wall (a new cave segment) and the step that follows it, which
+// files the wall's new edges in Box2D's broad phase.
+void BM_EdgeChainRebuild400(benchmark::State& state) {
+    Scene scene;
+    auto* world = scene.EmplaceSystem<PhysicsWorld>(scene);
+    auto* edge = scene.CreateObject("wall")->AddComponent<EdgeCollider2D>();
+    std::vector<Vec2> a, b;
+    for (int i = 0; i < 400; ++i) {
+        a.push_back({static_cast<float>(i), std::sin(i * 0.1f)});
+        b.push_back({static_cast<float>(i), std::cos(i * 0.1f)});
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        edge->SetPoints(flip ? a : b);
+        world->PhysicsStep(kDt);
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_EdgeChainRebuild400)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

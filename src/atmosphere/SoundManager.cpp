@@ -1,0 +1,16 @@
+#include "atmosphere/SoundManager.h"
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+
+namespace vm {
+
+void SoundManager::Awake() {
+    if (Instance && Instance.Get() != this) {
+        Destroy(&gameObject());
+        return;
+    }
+    Instance = this;
+}
+
+}  // namespace vm

@@ -1,0 +1,33 @@
+#pragma once
+// The screen flow. Until the revive and final screens exist, a stand-in: it logs the
+// death decision, closes the run with the score keeper, and starts a new run after 2 s of
+// game time. The revive offer is treated as declined.
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "scoring/PerGameData.h"
+
+namespace vm {
+
+class UIController : public Component {
+  public:
+    static inline Ref<UIController> Instance;
+    static constexpr float kRestartDelay = 2.f;
+
+    // Whether a death leads on to a new run by itself (tests may switch it off).
+    bool autoRestart = true;
+    int reviveOffers = 0;
+    int finalScores = 0;
+
+    void ShowReviveUI();
+    void ShowFinalScoreUI();
+    void SetFinalScoreText(const PerGameData& record, bool newBest);
+
+    void Awake() override;
+
+  private:
+    void CloseRun(const char* decision);
+};
+
+}  // namespace vm

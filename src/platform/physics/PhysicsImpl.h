@@ -1,0 +1,75 @@
+#pragma once
+// Inside of the physics world, shared by the world, the bodies and the colliders.
+//
+// Contacts are kept per pair of colliders, not per Box2D contact: a chain collider has one
+// Box2D contact per edge it touches, and the pair must enter once however many edges touch.
+// An enter is queued when the first contact of a pair starts touching (during the step) and
+// dispatched after the step; a pair whose contacts all stopped touching reports its exit
+// after the step too. A collider that leaves the world drops its pairs at once and reports
+// their exits then, since its components may not be there after the next step.
+#include <box2d/box2d.h>
+
+#include <vector>
+
+#include "../core/Ref.h"
+#include "Collider2D.h"
+#include "Physics2D.h"
+#include "Rigidbody2D.h"
+
+namespace vm {
+
+struct PhysicsWorld::Impl : b2ContactListener {
+    struct Pair {
+        Handle a, b;  // a < b
+        Ref<Collider2D> ra, rb;
+        int touching = 0;  // Box2D contacts of this pair that touch
+        bool entered = false;
+        bool sensor = false;
+    };
+    struct Contact {
+        Ref<Collider2D> a, b;
+        bool sensor = false;
+    };
+
+    explicit Impl(Scene& s);
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+
+    int FindPair(Handle a, Handle b) const;
+    // Moves every pair of `c` out of the record, queueing the exits of the trigger pairs
+    // that had entered; FlushExits reports them.
+    void DropPairsOf(const Collider2D* c);
+    void FlushExits();
+    void DispatchEnters();
+    // Ends the pairs that no longer touch.
+    void SweepPairs();
+    // Calls the hook on the live components of `self`'s object, passing `other`; stops when
+    // either collider is gone. With requireLive, `self` must itself still be in the world.
+    void Deliver(const Ref<Collider2D>& self, const Ref<Collider2D>& other, int kind,
+                 bool requireLive);
+
+    void AddBody(Rigidbody2D* rb);
+    void RemoveBody(Rigidbody2D* rb);
+    void AddCollider(Collider2D* c);
+    void RemoveCollider(Collider2D* c);
+
+    Scene* scene;
+    b2World world{b2Vec2(0.f, 0.f)};
+    bool inStep = false;
+    std::vector<Rigidbody2D*> bodies;    // every body made (Awake to OnDestroy)
+    std::vector<Collider2D*> colliders;  // every collider with fixtures
+    std::vector<Pair> pairs;
+    std::vector<Contact> enters, dispatching;
+    std::vector<Contact> exits;
+    bool flushing = false;
+    std::vector<b2Vec2> scratch;               // chain points
+    std::vector<Collider2D*> colliderScratch;  // a body's colliders, used before any hook runs
+};
+
+enum ContactKind { kCollisionEnter = 0, kTriggerEnter = 1, kTriggerExit = 2 };
+
+constexpr float kDegToRad = 0.017453292519943295f;
+constexpr float kRadToDeg = 57.29577951308232f;
+
+}  // namespace vm

@@ -1,0 +1,358 @@
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "../core/SceneObject.h"
+#include "PhysicsImpl.h"
+
+namespace vm {
+
+namespace {
+// One world per scene; tests may keep an older scene alive while a newer one runs.
+std::vector<std::pair<const Scene*, PhysicsWorld*>> g_worlds;
+
+bool Less(Handle a, Handle b) {
+    return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+}
+
+Collider2D* ColliderOf(b2Fixture* f) {
+    return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
+}
+
+// Makes bodies, then fixtures, for what was live before the world existed.
+void AdoptBodies(SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (auto& c : o.components())
+        if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get())) {
+            rb->Awake();
+            if (rb->isActiveAndEnabled()) rb->OnEnable();
+        }
+    for (Transform* t : o.transform().children()) AdoptBodies(t->gameObject());
+}
+void AdoptColliders(SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (auto& c : o.components())
+        if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && col->isActiveAndEnabled())
+            col->OnEnable();
+    for (Transform* t : o.transform().children()) AdoptColliders(t->gameObject());
+}
+}  // namespace
+
+PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
+    world.SetContactListener(this);
+    bodies.reserve(256);
+    colliders.reserve(512);
+    pairs.reserve(256);
+    enters.reserve(256);
+    dispatching.reserve(256);
+    exits.reserve(128);
+    scratch.reserve(512);
+    colliderScratch.reserve(16);
+}
+
+int PhysicsWorld::Impl::FindPair(Handle a, Handle b) const {
+    if (Less(b, a)) std::swap(a, b);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].a == a && pairs[i].b == b) return static_cast<int>(i);
+    return -1;
+}
+
+void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    Collider2D* ca = ColliderOf(fa);
+    Collider2D* cb = ColliderOf(fb);
+    if (!ca || !cb || ca == cb) return;
+    if (Less(cb->handle(), ca->handle())) std::swap(ca, cb);
+    int k = FindPair(ca->handle(), cb->handle());
+    if (k < 0) {
+        Pair p;
+        p.a = ca->handle();
+        p.b = cb->handle();
+        p.ra = ca;
+        p.rb = cb;
+        p.sensor = fa->IsSensor() || fb->IsSensor();
+        pairs.push_back(p);
+        k = static_cast<int>(pairs.size()) - 1;
+    }
+    Pair& p = pairs[static_cast<size_t>(k)];
+    if (p.touching++ == 0 && !p.entered) enters.push_back({p.ra, p.rb, p.sensor});
+}
+
+void PhysicsWorld::Impl::EndContact(b2Contact* contact) {
+    Collider2D* ca = ColliderOf(contact->GetFixtureA());
+    Collider2D* cb = ColliderOf(contact->GetFixtureB());
+    if (!ca || !cb) return;
+    int k = FindPair(ca->handle(), cb->handle());
+    if (k >= 0 && pairs[static_cast<size_t>(k)].touching > 0)
+        --pairs[static_cast<size_t>(k)].touching;
+}
+
+void PhysicsWorld::Impl::DropPairsOf(const Collider2D* c) {
+    const Handle h = c->handle();
+    size_t w = 0;
+    for (size_t r = 0; r < pairs.size(); ++r) {
+        Pair& p = pairs[r];
+        if (p.a == h || p.b == h) {
+            if (p.entered && p.sensor) exits.push_back({p.ra, p.rb, true});
+            continue;
+        }
+        if (w != r) pairs[w] = std::move(p);
+        ++w;
+    }
+    pairs.resize(w);
+}
+
+void PhysicsWorld::Impl::Deliver(const Ref<Collider2D>& self, const Ref<Collider2D>& other,
+                                 int kind, bool requireLive) {
+    auto usable = [&](Collider2D* s) {
+        return s && (!requireLive || (s->created_ && s->isActiveAndEnabled()));
+    };
+    // Handlers may destroy, deactivate or add anything: index the list afresh each time
+    // and re-check both colliders before every call.
+    for (size_t i = 0;; ++i) {
+        Collider2D* s = self.Get();
+        Collider2D* o = other.Get();
+        if (!usable(s) || !o) return;
+        const auto& comps = s->gameObject().components();
+        if (i >= comps.size()) return;
+        Component* c = comps[i].get();
+        if (!c->isActiveAndEnabled()) continue;
+        switch (kind) {
+            case kCollisionEnter:
+                c->OnCollisionEnter(*o);
+                break;
+            case kTriggerEnter:
+                c->OnTriggerEnter(*o);
+                break;
+            default:
+                c->OnTriggerExit(*o);
+                break;
+        }
+    }
+}
+
+void PhysicsWorld::Impl::DispatchEnters() {
+    dispatching.swap(enters);
+    for (size_t i = 0; i < dispatching.size(); ++i) {
+        const Contact e = dispatching[i];
+        Collider2D* a = e.a.Get();
+        Collider2D* b = e.b.Get();
+        if (!a || !b) continue;
+        const int k = FindPair(a->handle(), b->handle());
+        if (k < 0) continue;  // one side left the world meanwhile
+        Pair& p = pairs[static_cast<size_t>(k)];
+        if (p.touching == 0 || p.entered) continue;
+        p.entered = true;
+        const int kind = e.sensor ? kTriggerEnter : kCollisionEnter;
+        Deliver(e.a, e.b, kind, true);
+        Deliver(e.b, e.a, kind, true);
+    }
+    dispatching.clear();
+}
+
+void PhysicsWorld::Impl::SweepPairs() {
+    size_t w = 0;
+    for (size_t r = 0; r < pairs.size(); ++r) {
+        Pair& p = pairs[r];
+        if (p.touching <= 0) {
+            if (p.entered && p.sensor) exits.push_back({p.ra, p.rb, true});
+            continue;
+        }
+        if (w != r) pairs[w] = std::move(p);
+        ++w;
+    }
+    pairs.resize(w);
+    FlushExits();
+}
+
+void PhysicsWorld::Impl::FlushExits() {
+    if (flushing) return;  // an outer flush picks up what handlers add
+    flushing = true;
+    for (size_t i = 0; i < exits.size(); ++i) {
+        const Contact e = exits[i];
+        Deliver(e.a, e.b, kTriggerExit, false);
+        Deliver(e.b, e.a, kTriggerExit, false);
+    }
+    exits.clear();
+    flushing = false;
+}
+
+void PhysicsWorld::Impl::AddBody(Rigidbody2D* rb) {
+    rb->registryIndex_ = static_cast<int>(bodies.size());
+    bodies.push_back(rb);
+}
+
+void PhysicsWorld::Impl::RemoveBody(Rigidbody2D* rb) {
+    if (rb->registryIndex_ < 0) return;
+    const auto i = static_cast<size_t>(rb->registryIndex_);
+    bodies[i] = bodies.back();
+    bodies[i]->registryIndex_ = static_cast<int>(i);
+    bodies.pop_back();
+    rb->registryIndex_ = -1;
+}
+
+void PhysicsWorld::Impl::AddCollider(Collider2D* c) {
+    c->registryIndex_ = static_cast<int>(colliders.size());
+    colliders.push_back(c);
+}
+
+void PhysicsWorld::Impl::RemoveCollider(Collider2D* c) {
+    if (c->registryIndex_ < 0) return;
+    const auto i = static_cast<size_t>(c->registryIndex_);
+    colliders[i] = colliders.back();
+    colliders[i]->registryIndex_ = static_cast<int>(i);
+    colliders.pop_back();
+    c->registryIndex_ = -1;
+}
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene)), scene_(scene) {
+    g_worlds.emplace_back(&scene, this);
+    for (SceneObject* r : scene.roots()) AdoptBodies(*r);
+    for (SceneObject* r : scene.roots()) AdoptColliders(*r);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Whatever still has a body forgets it; b2World frees the Box2D side.
+    for (Rigidbody2D* rb : impl_->bodies) {
+        rb->body_ = nullptr;
+        rb->registryIndex_ = -1;
+    }
+    for (Collider2D* c : impl_->colliders) {
+        c->fixtures_.clear();
+        c->body_ = nullptr;
+        c->ownStaticBody_ = nullptr;
+        c->created_ = false;
+        c->registryIndex_ = -1;
+    }
+    std::erase_if(g_worlds, [this](const auto& e) { return e.second == this; });
+}
+
+PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
+    for (auto it = g_worlds.rbegin(); it != g_worlds.rend(); ++it)
+        if (it->first == &scene) return it->second;
+    return nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::Instance() {
+    if (const Scene* s = Scene::Current())
+        if (PhysicsWorld* w = Of(*s)) return w;
+    return nullptr;
+}
+
+b2World& PhysicsWorld::world() {
+    return impl_->world;
+}
+size_t PhysicsWorld::contactCount() const {
+    return static_cast<size_t>(impl_->world.GetContactCount());
+}
+size_t PhysicsWorld::bodyCount() const {
+    return static_cast<size_t>(impl_->world.GetBodyCount());
+}
+
+void PhysicsWorld::PhysicsStep(float dt) {
+    Impl& I = *impl_;
+    if (!(dt > 0.f)) return;
+
+    // Game code may have moved objects by writing their transforms: carry the bodies along.
+    for (Rigidbody2D* rb : I.bodies) {
+        b2Body* b = rb->body_;
+        if (!b->IsEnabled()) continue;
+        const Transform& t = rb->transform();
+        const Vec2 p = t.position().xy();
+        const float deg = t.rotation().ZDegrees();
+        if (p != rb->syncedPosition_ || deg != rb->syncedAngle_) {
+            const b2Vec2 np = p != rb->syncedPosition_ ? b2Vec2(p.x, p.y) : b->GetPosition();
+            const float na = deg != rb->syncedAngle_ ? deg * kDegToRad : b->GetAngle();
+            b->SetTransform(np, na);
+            b->SetAwake(true);
+            rb->syncedPosition_ = p;
+            rb->syncedAngle_ = deg;
+        }
+    }
+    for (size_t i = 0; i < I.colliders.size(); ++i) {
+        Collider2D* c = I.colliders[i];
+        if (b2Body* own = c->ownStaticBody_) {
+            const Transform& t = c->transform();
+            const Vec2 p = t.position().xy();
+            const float deg = t.rotation().ZDegrees();
+            if (p != c->syncedPosition_ || deg != c->syncedAngle_) {
+                own->SetTransform(b2Vec2(p.x, p.y), deg * kDegToRad);
+                c->syncedPosition_ = p;
+                c->syncedAngle_ = deg;
+            }
+        }
+        if (c->ShapeStale()) c->Rebuild();
+    }
+
+    // MovePosition / MoveRotation: the velocity that arrives in this step.
+    const float inv = 1.f / dt;
+    for (Rigidbody2D* rb : I.bodies) {
+        b2Body* b = rb->body_;
+        if (!b->IsEnabled()) {
+            rb->hasMoveTarget_ = rb->hasMoveRotation_ = false;
+            continue;
+        }
+        const b2Vec2 v = b->GetLinearVelocity();
+        rb->savedVX_ = v.x;
+        rb->savedVY_ = v.y;
+        rb->savedW_ = b->GetAngularVelocity();
+        if (b->GetType() == b2_staticBody) {
+            if (rb->hasMoveTarget_ || rb->hasMoveRotation_) {
+                const b2Vec2 np = rb->hasMoveTarget_ ? b2Vec2(rb->moveTarget_.x, rb->moveTarget_.y)
+                                                     : b->GetPosition();
+                const float na =
+                    rb->hasMoveRotation_ ? rb->moveRotation_ * kDegToRad : b->GetAngle();
+                b->SetTransform(np, na);
+            }
+        } else {
+            if (rb->hasMoveTarget_) {
+                const b2Vec2 p = b->GetPosition();
+                b->SetLinearVelocity(
+                    b2Vec2((rb->moveTarget_.x - p.x) * inv, (rb->moveTarget_.y - p.y) * inv));
+            }
+            if (rb->hasMoveRotation_) {
+                float d =
+                    std::remainder(rb->moveRotation_ * kDegToRad - b->GetAngle(), 2.f * b2_pi);
+                b->SetAngularVelocity(d * inv);
+            }
+        }
+        rb->preStepX_ = b->GetPosition().x;
+        rb->preStepY_ = b->GetPosition().y;
+        rb->preStepAngle_ = b->GetAngle();
+    }
+
+    I.inStep = true;
+    I.world.Step(dt, 8, 3);
+    I.inStep = false;
+
+    // Poses back to the transforms (only what the step changed, so other rotation axes and
+    // z stay as the game set them).
+    for (Rigidbody2D* rb : I.bodies) {
+        b2Body* b = rb->body_;
+        if (!b->IsEnabled()) continue;
+        const bool movedRotation = rb->hasMoveRotation_;
+        const bool moved = rb->hasMoveTarget_ || movedRotation;
+        if (b->GetType() != b2_staticBody) {
+            if (rb->hasMoveTarget_) b->SetLinearVelocity(b2Vec2(rb->savedVX_, rb->savedVY_));
+            if (rb->hasMoveRotation_) b->SetAngularVelocity(rb->savedW_);
+        }
+        rb->hasMoveTarget_ = rb->hasMoveRotation_ = false;
+        const b2Vec2 p = b->GetPosition();
+        const float a = b->GetAngle();
+        Transform& t = rb->transform();
+        if (p.x != rb->preStepX_ || p.y != rb->preStepY_ || moved) {
+            t.SetPosition(Vec3(p.x, p.y, t.position().z));
+            rb->syncedPosition_ = t.position().xy();
+        }
+        if (a != rb->preStepAngle_ || movedRotation) {
+            t.SetRotation(Quat::FromZ(a * kRadToDeg));
+            rb->syncedAngle_ = t.rotation().ZDegrees();
+        }
+    }
+
+    I.DispatchEnters();
+    I.SweepPairs();
+}
+
+}  // namespace vm

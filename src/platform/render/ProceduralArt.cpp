@@ -1,0 +1,449 @@
+#include "ProceduralArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "../core/Log.h"
+#include "../math/Mathf.h"
+
+namespace vm {
+
+namespace {
+
+// A float RGBA canvas with straight-alpha "over" compositing and signed-distance helpers.
+// Shapes are drawn with coverage = clamp(0.5 - distance_in_pixels), which anti-aliases
+// every edge over about one pixel.
+struct Canvas {
+    int w, h;
+    std::vector<float> px;  // premultiplied while drawing
+    Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_ * 4), 0.f) {}
+
+    // Normalised coordinates of a pixel centre: x, y in [0, 1], y up.
+    Vec2 uv(int x, int y) const { return {(x + 0.5f) / w, (y + 0.5f) / h}; }
+    float pixel() const { return 1.f / static_cast<float>(std::min(w, h)); }
+
+    void Over(int x, int y, Color c, float coverage) {
+        const float a = Clamp01(c.a * coverage);
+        if (a <= 0.f) return;
+        float* p = &px[static_cast<size_t>((y * w + x) * 4)];
+        p[0] = c.r * a + p[0] * (1 - a);
+        p[1] = c.g * a + p[1] * (1 - a);
+        p[2] = c.b * a + p[2] * (1 - a);
+        p[3] = a + p[3] * (1 - a);
+    }
+    // Calls shade(uv) -> (colour, signed distance in normalised units) for every pixel.
+    void Shape(const std::function<Color(Vec2, float&)>& shade) {
+        const float pxSize = pixel();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float d = 1e9f;
+                Color c = shade(uv(x, y), d);
+                Over(x, y, c, Clamp01(0.5f - d / pxSize));
+            }
+    }
+    // Converts to straight-alpha bytes. Transparent pixels take their neighbours' colour,
+    // so linear filtering never pulls a dark fringe into an edge.
+    std::vector<uint8_t> Bytes() const {
+        std::vector<float> rgb(static_cast<size_t>(w * h * 3), 0.f);
+        std::vector<uint8_t> known(static_cast<size_t>(w * h), 0);
+        for (int i = 0; i < w * h; ++i) {
+            const float a = px[static_cast<size_t>(i * 4 + 3)];
+            if (a > 1e-4f) {
+                for (int k = 0; k < 3; ++k)
+                    rgb[static_cast<size_t>(i * 3 + k)] = px[static_cast<size_t>(i * 4 + k)] / a;
+                known[static_cast<size_t>(i)] = 1;
+            }
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            std::vector<uint8_t> next = known;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int i = y * w + x;
+                    if (known[static_cast<size_t>(i)]) continue;
+                    float s[3] = {0, 0, 0};
+                    int n = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int xx = x + dx, yy = y + dy;
+                            if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                            const int j = yy * w + xx;
+                            if (!known[static_cast<size_t>(j)]) continue;
+                            for (int k = 0; k < 3; ++k) s[k] += rgb[static_cast<size_t>(j * 3 + k)];
+                            ++n;
+                        }
+                    if (n) {
+                        for (int k = 0; k < 3; ++k) rgb[static_cast<size_t>(i * 3 + k)] = s[k] / n;
+                        next[static_cast<size_t>(i)] = 1;
+                    }
+                }
+            known.swap(next);
+        }
+        std::vector<uint8_t> out(static_cast<size_t>(w * h * 4));
+        auto byte = [](float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.f)); };
+        for (int i = 0; i < w * h; ++i) {
+            const bool k = known[static_cast<size_t>(i)];
+            for (int c = 0; c < 3; ++c)
+                out[static_cast<size_t>(i * 4 + c)] =
+                    byte(k ? rgb[static_cast<size_t>(i * 3 + c)] : 1.f);
+            out[static_cast<size_t>(i * 4 + 3)] = byte(px[static_cast<size_t>(i * 4 + 3)]);
+        }
+        return out;
+    }
+};
+
+float Smooth(float e0, float e1, float x) {
+    const float t = Clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+Color Mix(Color a, Color b, float t) {
+    return Lerp(a, b, t);
+}
+Color Shade(Color c, float f) {
+    return {c.r * f, c.g * f, c.b * f, c.a};
+}
+
+// Signed distances (negative inside), normalised units.
+float Circle(Vec2 p, Vec2 c, float r) {
+    return (p - c).Length() - r;
+}
+float Box(Vec2 p, Vec2 c, Vec2 half, float radius) {
+    const float qx = std::fabs(p.x - c.x) - half.x + radius;
+    const float qy = std::fabs(p.y - c.y) - half.y + radius;
+    const float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - radius;
+}
+// A convex or concave polygon by its corners (counter-clockwise), exact distance.
+float Polygon(Vec2 p, const std::vector<Vec2>& v) {
+    float d = Vec2::Dot(p - v[0], p - v[0]);
+    float s = 1;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
+        const Vec2 e = v[j] - v[i], w = p - v[i];
+        const Vec2 b = w - e * Clamp01(Vec2::Dot(w, e) / Vec2::Dot(e, e));
+        d = std::min(d, Vec2::Dot(b, b));
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
+        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
+    }
+    return s * std::sqrt(d);
+}
+
+// Scales a canvas-space point so that shapes on non-square canvases keep their proportions
+// (x is measured in units of the height).
+Vec2 Aspect(Vec2 uv, int w, int h) {
+    return {uv.x * w / static_cast<float>(h), uv.y};
+}
+
+std::shared_ptr<Texture> Make(const std::string& name, Canvas& c) {
+    return std::make_shared<Texture>(c.w, c.h, c.Bytes(), name);
+}
+
+std::shared_ptr<Texture> White() {
+    return std::make_shared<Texture>(4, 4, std::vector<uint8_t>(64, 255), "white");
+}
+
+std::shared_ptr<Texture> SoftCircle() {
+    Canvas c(64, 64);
+    c.Shape([](Vec2 p, float& d) {
+        const float r = (p - Vec2{0.5f, 0.5f}).Length() / 0.5f;
+        d = -1;
+        return Color{1, 1, 1, 1.f - Smooth(0.55f, 1.f, r)};
+    });
+    return Make("softCircle", c);
+}
+
+std::shared_ptr<Texture> Glow() {
+    Canvas c(64, 64);
+    c.Shape([](Vec2 p, float& d) {
+        const float r = (p - Vec2{0.5f, 0.5f}).Length() / 0.5f;
+        d = -1;
+        const float a = std::exp(-r * r * 5.f) * (1.f - Smooth(0.8f, 1.f, r));
+        return Color{1, 1, 1, a};
+    });
+    return Make("glow", c);
+}
+
+std::shared_ptr<Texture> Ring() {
+    Canvas c(128, 128);
+    // A faint inner haze, then the crisp band.
+    c.Shape([](Vec2 p, float& d) {
+        const float r = (p - Vec2{0.5f, 0.5f}).Length();
+        d = -1;
+        return Color{1, 1, 1, 0.25f * Smooth(0.25f, 0.42f, r) * (1.f - Smooth(0.42f, 0.43f, r))};
+    });
+    c.Shape([](Vec2 p, float& d) {
+        const float r = (p - Vec2{0.5f, 0.5f}).Length();
+        d = std::fabs(r - 0.445f) - 0.035f;
+        const float edge = std::fabs(r - 0.445f) / 0.035f;
+        return Shade(Color{1, 1, 1, 1}, 1.f - 0.15f * edge * edge);
+    });
+    return Make("ring", c);
+}
+
+std::shared_ptr<Texture> RoundedRect() {
+    Canvas c(64, 64);
+    c.Shape([](Vec2 p, float& d) {
+        d = Box(p, {0.5f, 0.5f}, {0.49f, 0.49f}, 0.25f);
+        return Color{1, 1, 1, 1};
+    });
+    return Make("roundedRect", c);
+}
+
+std::shared_ptr<Texture> Rocket() {
+    const int W = 128, H = 64;
+    Canvas c(W, H);
+    const Color hull{0.93f, 0.94f, 0.97f, 1}, red{0.9f, 0.2f, 0.18f, 1},
+        dark{0.22f, 0.25f, 0.32f, 1}, glass{0.35f, 0.75f, 0.95f, 1};
+    auto hullShade = [](float y, Color base) {
+        // Lit from above: brighter top, darker belly, a soft specular line.
+        const float t = Clamp01((y - 0.3f) / 0.4f);
+        float f = 0.62f + 0.45f * t;
+        f += 0.25f * std::exp(-std::pow((y - 0.6f) / 0.035f, 2.f));
+        return Shade(base, f);
+    };
+    // Fins (behind the hull).
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);
+        const float top =
+            Polygon(p, {{0.25f, 0.58f}, {0.7f, 0.58f}, {0.35f, 0.92f}, {0.12f, 0.92f}});
+        const float bottom =
+            Polygon(p, {{0.12f, 0.08f}, {0.35f, 0.08f}, {0.7f, 0.42f}, {0.25f, 0.42f}});
+        d = std::min(top, bottom);
+        return hullShade(p.y * 0.6f + 0.2f, red);
+    });
+    // Nozzle.
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);
+        d = Polygon(p, {{0.06f, 0.36f}, {0.26f, 0.4f}, {0.26f, 0.6f}, {0.06f, 0.64f}});
+        return hullShade(p.y, dark);
+    });
+    // Hull: a capsule with a pointed nose.
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);
+        const float body = Box(p, {0.8f, 0.5f}, {0.56f, 0.17f}, 0.12f);
+        const float nose = Polygon(
+            p, {{1.2f, 0.33f}, {1.55f, 0.42f}, {1.97f, 0.5f}, {1.55f, 0.58f}, {1.2f, 0.67f}});
+        d = std::min(body, nose);
+        Color col = p.x > 1.5f ? red : hull;
+        return hullShade(p.y, col);
+    });
+    // A red band and the window.
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);
+        d = std::max(Box(p, {0.62f, 0.5f}, {0.05f, 0.2f}, 0.f),
+                     Box(p, {0.8f, 0.5f}, {0.56f, 0.17f}, 0.12f));
+        return hullShade(p.y, red);
+    });
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);
+        d = Circle(p, {1.18f, 0.53f}, 0.085f);
+        return Shade(dark, 1.f);
+    });
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);
+        d = Circle(p, {1.18f, 0.53f}, 0.062f);
+        const float hl = std::exp(-(p - Vec2{1.16f, 0.56f}).SqrLength() / 0.0006f);
+        return Mix(Shade(glass, 0.75f + 3.f * (p.y - 0.47f)), Color{1, 1, 1, 1}, hl);
+    });
+    return Make("rocket", c);
+}
+
+std::shared_ptr<Texture> Rock() {
+    const int S = 96;
+    Canvas c(S, S);
+    auto radius = [](float ang) {
+        float r = 0.4f;
+        r += 0.045f * std::sin(ang * 3.f + 0.7f) + 0.03f * std::sin(ang * 5.f + 2.1f) +
+             0.018f * std::sin(ang * 9.f + 0.3f);
+        return r;
+    };
+    c.Shape([&](Vec2 p, float& d) {
+        const Vec2 q = p - Vec2{0.5f, 0.5f};
+        const float ang = std::atan2(q.y, q.x);
+        const float r = q.Length();
+        const float R = radius(ang);
+        d = (r - R) * 0.9f;
+        // Sphere-like normal for the lighting, light from the top-left.
+        const float nz = std::sqrt(std::max(0.f, 1.f - (r / R) * (r / R)));
+        const Vec3 n{q.x / R, q.y / R, nz};
+        const Vec3 l = Vec3{-0.5f, 0.6f, 0.62f}.Normalized();
+        float lit = 0.35f + 0.75f * std::max(0.f, Vec3::Dot(n, l));
+        // Grain and a few craters.
+        lit *= 0.9f + 0.1f * PerlinNoise(p.x * 18.f, p.y * 18.f);
+        const Vec2 craters[] = {{0.38f, 0.58f}, {0.6f, 0.4f}, {0.58f, 0.64f}, {0.42f, 0.36f}};
+        const float cr[] = {0.07f, 0.09f, 0.045f, 0.05f};
+        for (int i = 0; i < 4; ++i) {
+            const float k = (p - craters[i]).Length() / cr[i];
+            if (k < 1.f) lit *= 0.72f + 0.28f * k * k;
+        }
+        return Shade(Color{0.56f, 0.5f, 0.46f, 1}, lit);
+    });
+    return Make("rock", c);
+}
+
+std::shared_ptr<Texture> Missile() {
+    const int W = 96, H = 32;
+    Canvas c(W, H);
+    auto shade = [](float y, Color col) {
+        const float t = Clamp01((y - 0.3f) / 0.4f);
+        return Shade(col, 0.6f + 0.5f * t + 0.2f * std::exp(-std::pow((y - 0.6f) / 0.05f, 2.f)));
+    };
+    const Color body{0.78f, 0.8f, 0.84f, 1}, tip{0.92f, 0.22f, 0.16f, 1}, fin{0.3f, 0.33f, 0.4f, 1};
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);  // x 0..3
+        d = std::min(Polygon(p, {{0.05f, 0.1f}, {0.35f, 0.1f}, {0.7f, 0.4f}, {0.2f, 0.4f}}),
+                     Polygon(p, {{0.2f, 0.6f}, {0.7f, 0.6f}, {0.35f, 0.9f}, {0.05f, 0.9f}}));
+        return shade(p.y, fin);
+    });
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);
+        const float b = Box(p, {1.2f, 0.5f}, {1.05f, 0.16f}, 0.06f);
+        const float n = Polygon(p, {{2.2f, 0.34f}, {2.97f, 0.5f}, {2.2f, 0.66f}});
+        d = std::min(b, n);
+        return shade(p.y, p.x > 2.2f ? tip : body);
+    });
+    return Make("missile", c);
+}
+
+std::shared_ptr<Texture> Arrow() {
+    Canvas c(64, 64);
+    c.Shape([](Vec2 p, float& d) {
+        d = Polygon(p, {{0.06f, 0.38f},
+                        {0.5f, 0.38f},
+                        {0.5f, 0.14f},
+                        {0.95f, 0.5f},
+                        {0.5f, 0.86f},
+                        {0.5f, 0.62f},
+                        {0.06f, 0.62f}}) +
+            0.01f;
+        return Color{1, 1, 1, 1};
+    });
+    return Make("arrow", c);
+}
+
+std::shared_ptr<Texture> Spark() {
+    Canvas c(32, 32);
+    c.Shape([](Vec2 p, float& d) {
+        const Vec2 q = p - Vec2{0.5f, 0.5f};
+        const float r = q.Length() / 0.5f;
+        const float core = std::exp(-r * r * 18.f);
+        const float streak = std::exp(-std::fabs(q.x) * 60.f) * (1.f - Smooth(0.f, 1.f, r)) +
+                             std::exp(-std::fabs(q.y) * 60.f) * (1.f - Smooth(0.f, 1.f, r));
+        d = -1;
+        return Color{1, 1, 1, Clamp01(core + 0.8f * streak)};
+    });
+    return Make("spark", c);
+}
+
+std::shared_ptr<Texture> Cloud() {
+    const int W = 128, H = 64;
+    Canvas c(W, H);
+    c.Shape([&](Vec2 uv, float& d) {
+        Vec2 p = Aspect(uv, W, H);  // x 0..2
+        const float s = std::min({Circle(p, {0.55f, 0.38f}, 0.26f),
+                                  Circle(p, {0.95f, 0.52f}, 0.36f), Circle(p, {1.38f, 0.4f}, 0.28f),
+                                  Box(p, {1.0f, 0.24f}, {0.75f, 0.12f}, 0.12f)});
+        d = -1;
+        // Soft edge several pixels wide, shaded darker underneath.
+        const float a = 1.f - Smooth(-0.05f, 0.02f, s);
+        const float f = 0.78f + 0.22f * Clamp01((p.y - 0.15f) / 0.6f);
+        return Color{f, f, f * 1.02f, a};
+    });
+    return Make("cloud", c);
+}
+
+std::shared_ptr<Texture> Mountain() {
+    const int W = 256, H = 128;
+    Canvas c(W, H);
+    auto ridge = [](float x) {
+        // A few peaks of different heights with a little rock detail on the slopes.
+        float y = 0.3f;
+        y += 0.5f * std::pow(std::max(0.f, 1.f - std::fabs(x - 0.32f) / 0.3f), 1.4f);
+        y += 0.32f * std::pow(std::max(0.f, 1.f - std::fabs(x - 0.7f) / 0.26f), 1.3f);
+        y += 0.06f * (PerlinNoise(x * 14.f, 0.5f) - 0.5f);
+        // Taper to the ends so that copies side by side join at the foot.
+        const float e = std::min(x, 1.f - x) / 0.1f;
+        return 0.05f + (y - 0.05f) * Clamp01(e);
+    };
+    c.Shape([&](Vec2 p, float& d) {
+        const float top = ridge(p.x);
+        d = (p.y - top) * 0.5f;
+        // Lighter towards the crest, a faint snowy rim.
+        const float f = 0.7f + 0.3f * Clamp01(p.y / std::max(top, 0.01f));
+        const float rim = std::exp(-std::pow((top - p.y) / 0.02f, 2.f));
+        return Mix(Color{f, f, f, 1}, Color{1, 1, 1, 1}, 0.5f * rim);
+    });
+    return Make("mountain", c);
+}
+
+std::shared_ptr<Texture> Bubble() {
+    Canvas c(128, 128);
+    c.Shape([](Vec2 p, float& d) {
+        const float r = (p - Vec2{0.5f, 0.5f}).Length() / 0.47f;
+        d = ((p - Vec2{0.5f, 0.5f}).Length() - 0.47f);
+        // Clear in the middle, bright at the rim (Fresnel-like).
+        const float a = 0.12f + 0.7f * std::pow(Clamp01(r), 6.f);
+        return Color{0.85f, 0.95f, 1.f, a};
+    });
+    c.Shape([](Vec2 p, float& d) {
+        d = -1;
+        const Vec2 q = p - Vec2{0.34f, 0.68f};
+        const float hl = std::exp(-(q.x * q.x + q.y * q.y) / 0.004f);
+        return Color{1, 1, 1, 0.85f * hl};
+    });
+    return Make("bubble", c);
+}
+
+using Maker = std::shared_ptr<Texture> (*)();
+struct Entry {
+    const char* name;
+    Maker make;
+};
+constexpr Entry kArt[] = {{"white", White},
+                          {"softCircle", SoftCircle},
+                          {"glow", Glow},
+                          {"ring", Ring},
+                          {"roundedRect", RoundedRect},
+                          {"rocket", Rocket},
+                          {"rock", Rock},
+                          {"missile", Missile},
+                          {"arrow", Arrow},
+                          {"spark", Spark},
+                          {"cloud", Cloud},
+                          {"mountain", Mountain},
+                          {"bubble", Bubble}};
+
+std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Cache() {
+    static std::map<std::string, std::shared_ptr<Texture>, std::less<>> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> ProceduralArt::Get(std::string_view name) {
+    auto& cache = Cache();
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    for (const Entry& e : kArt)
+        if (name == e.name) {
+            auto tex = e.make();
+            cache.emplace(std::string(name), tex);
+            return tex;
+        }
+    Log::Error("procedural art: no texture named \"" + std::string(name) + "\"; using white");
+    return Get("white");
+}
+
+Sprite ProceduralArt::MakeSprite(std::string_view name, float worldHeight) {
+    Sprite s;
+    s.texture = Get(name);
+    const float h = worldHeight > 0 ? worldHeight : 1.f;
+    s.pixelsPerUnit = static_cast<float>(s.texture->height()) / h;
+    return s;
+}
+
+void ProceduralArt::Clear() {
+    Cache().clear();
+}
+
+}  // namespace vm

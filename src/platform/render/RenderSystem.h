@@ -1,0 +1,123 @@
+#pragma once
+// Draws the scene with OpenGL ES 3.0, once per frame (the scene's render step):
+//   1. clear the off-screen world target to the main camera's background colour;
+//   2. every enabled renderer of an active object, by sorting layer, then order in layer,
+//      then creation; sprites, particles and trails batched by texture and material;
+//   3. each enabled PostEffect on the main camera's object, from source to destination
+//      (ping-pong targets; the last pass writes to the screen); with none, a plain copy;
+//   4. the UI's draw list in pixels (origin bottom-left), with clip rects as scissors.
+// The SDL backend makes one after the GL context exists; headless runs make none.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../core/Scene.h"
+#include "../math/Color.h"
+#include "DrawList.h"
+#include "Material.h"
+
+namespace vm {
+
+class Renderer;
+class Camera;
+class Texture;
+class PostEffect;
+
+class RenderSystem : public SceneSystem {
+  public:
+    explicit RenderSystem(Scene& scene);
+    ~RenderSystem() override;
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    // The live render system, or null (headless).
+    static RenderSystem* Current() { return current_; }
+    // Whether a GL context is current; textures upload only then.
+    static bool HasContext() { return contextLive_; }
+    // Changes whenever a context is made, so GL names from an old one are not reused.
+    static uint32_t ContextGeneration() { return contextGeneration_; }
+
+    void Render() override;
+
+    // For PostEffect::RenderPass: draws `sourceTexture` over the whole current target
+    // through `material` (its shader and parameters; "_MainTex" is the source). Any
+    // shader that reads a_pos/a_uv with u_mvp works here (u_mvp is the identity).
+    static void DrawFullScreen(unsigned sourceTexture, const Material& material);
+
+    // Where NAME.vert / NAME.frag are read from; empty restores the built-in folder.
+    static void SetShaderDirectory(std::string dir);
+    static std::string ShaderDirectory();
+
+    // Figures of the last frame (benchmarks, tests).
+    struct Stats {
+        int renderers = 0;  // drawn
+        int drawCalls = 0;  // world + post + UI
+        int vertices = 0;   // batched world vertices
+    };
+    const Stats& stats() const { return stats_; }
+
+  private:
+    struct Program;
+    struct Target {
+        unsigned fbo = 0, texture = 0;
+        int width = 0, height = 0;
+    };
+    struct Batch {
+        unsigned texture = 0;
+        const Material* material = nullptr;  // null: the default sprite shader
+        bool additive = false;
+        uint32_t firstIndex = 0, indexCount = 0;
+        const Renderer* mesh = nullptr;  // a mesh draw instead of a batch
+    };
+
+    Program& GetProgram(const std::string& name);
+    Program* Load(const std::string& name, std::string& error);
+    void BindMaterial(Program& p, const Material* m, const float* mvp, Color tint,
+                      unsigned texture);
+    void EnsureTargets(int w, int h);
+    void MakeTarget(Target& t, int w, int h);
+    void FreeTarget(Target& t);
+    void CollectWorld(Camera* cam);
+    void DrawWorld(const float* viewProj);
+    void DrawMesh(const Renderer& r, const float* viewProj);
+    void DrawUI(int w, int h);
+    void UploadStream(const void* vertices, size_t vbytes, const void* indices, size_t ibytes);
+    void AddSprite(const Renderer& r);
+    void AddParticles(const Renderer& r);
+    void AddTrail(const Renderer& r);
+    void BeginBatch(unsigned texture, const Material* m, bool additive);
+    void SetBlend(bool additive);
+
+    Scene* scene_;
+    std::unordered_map<std::string, std::unique_ptr<Program>> programs_;
+    unsigned vao_ = 0, streamVbo_ = 0, streamIbo_ = 0, meshVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
+    size_t streamVboBytes_ = 0, streamIboBytes_ = 0;
+    unsigned whiteTexture_ = 0;
+    Target world_, ping_[2];
+    struct Visible {
+        int layer, order;
+        uint64_t serial;
+        Renderer* renderer;
+    };
+    std::vector<Visible> visible_;
+    std::vector<PostEffect*> effects_;
+    struct Vertex {
+        float x, y, u, v, r, g, b, a;
+    };
+    std::vector<Vertex> vertices_;
+    std::vector<uint32_t> indices_;
+    std::vector<Batch> batches_;
+    DrawList ui_;
+    std::vector<float> meshScratch_;
+    Stats stats_;
+    int blend_ = -1;
+
+    static inline RenderSystem* current_ = nullptr;
+    static inline bool contextLive_ = false;
+    static inline uint32_t contextGeneration_ = 0;
+    static inline std::string shaderDir_;
+};
+
+}  // namespace vm

@@ -1,0 +1,48 @@
+#pragma once
+// Fills the run report (--report): one entry per run in "runs" (distance, what hit the
+// rocket, whether it was revived, and the score keeper's counts), and "peakLiveObjects".
+// The report file is written before the scene is torn down, so the entries are kept up
+// to date at every run's end and once more on the last frame.
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/Ref.h"
+
+namespace vm {
+
+class PlayerMovement;
+
+class ReportRecorder : public Component {
+  public:
+    // The last frame of the program when the options give a frame count (0: unknown).
+    long lastFrame = 0;
+
+    size_t peakLiveObjects() const { return peak_; }
+    // Writes the current state into Report::data() (closed runs and the one going on).
+    void Publish();
+
+    void Start() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+  private:
+    void RocketCreated();
+    void RocketDied();
+    nlohmann::json RecordOf(bool closed) const;
+
+    struct Open {
+        bool active = false;
+        bool revived = false;
+        float distance = 0;
+    } run_;
+    Ref<PlayerMovement> rocket_;
+    bool checkRevive_ = false;
+    nlohmann::json closed_ = nlohmann::json::array();
+    size_t peak_ = 0;
+    EventToken createdToken_ = 0;
+    bool published_ = false;
+};
+
+}  // namespace vm

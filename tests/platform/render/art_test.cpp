@@ -1,0 +1,124 @@
+// Procedural textures, sprites, materials and sorting layers (no GL needed).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Material.h"
+#include "platform/render/ProceduralArt.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/SortingLayers.h"
+
+namespace vm {
+namespace {
+
+TEST(ProceduralArtTest, EveryTextureHasSoftEdgesAroundAVisibleShape) {
+    for (const char* name : {"softCircle", "glow", "ring", "roundedRect", "rocket", "rock",
+                             "missile", "arrow", "spark", "cloud", "mountain", "bubble"}) {
+        SCOPED_TRACE(name);
+        auto tex = ProceduralArt::Get(name);
+        ASSERT_TRUE(tex);
+        EXPECT_EQ(tex->name(), name);
+        const auto& px = tex->pixels();
+        ASSERT_EQ(px.size(), static_cast<size_t>(tex->width() * tex->height() * 4));
+        int clear = 0, solid = 0, partial = 0;
+        for (size_t i = 3; i < px.size(); i += 4) {
+            if (px[i] == 0)
+                ++clear;
+            else if (px[i] >= 200)
+                ++solid;
+            else
+                ++partial;
+        }
+        EXPECT_GT(clear, 0);
+        // Rows run from the bottom (v = 0) up; the top-left corner is empty in every one.
+        EXPECT_EQ(px[static_cast<size_t>((tex->height() - 1) * tex->width()) * 4 + 3], 0);
+        EXPECT_GT(solid + partial, tex->width() * tex->height() / 20) << "something is drawn";
+        EXPECT_GT(partial, 0) << "edges are anti-aliased";
+        // Transparent pixels carry a nearby colour, not black, so filtering leaves no fringe.
+        bool blackFringe = false;
+        for (size_t i = 0; i + 3 < px.size(); i += 4)
+            if (px[i + 3] == 0 && px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 0)
+                blackFringe = true;
+        EXPECT_FALSE(blackFringe);
+    }
+}
+
+TEST(ProceduralArtTest, CachesSizesSpritesAndNamesUnknownArt) {
+    EXPECT_EQ(ProceduralArt::Get("rock").get(), ProceduralArt::Get("rock").get());
+    auto white = ProceduralArt::Get("white");
+    for (size_t i = 0; i < white->pixels().size(); ++i) ASSERT_EQ(white->pixels()[i], 255);
+    Sprite rocket = ProceduralArt::MakeSprite("rocket", 2.f);
+    EXPECT_FLOAT_EQ(rocket.worldSize().y, 2.f);
+    EXPECT_FLOAT_EQ(rocket.worldSize().x, 2.f * rocket.texture->width() / rocket.texture->height());
+    EXPECT_EQ(rocket.texture->glId(), 0u);  // no GL context here: nothing uploads
+    LogCapture log;
+    auto unknown = ProceduralArt::Get("unicorn");
+    EXPECT_EQ(unknown.get(), white.get());
+    EXPECT_TRUE(log.Contains("unicorn"));
+}
+
+TEST(TextureTest, AWrongSizedBufferIsReportedAndPaddedToTransparent) {
+    LogCapture log;
+    Texture t(2, 2, std::vector<uint8_t>(5, 255), "short");
+    EXPECT_TRUE(log.Contains("short"));
+    ASSERT_EQ(t.pixels().size(), 16u);
+    EXPECT_EQ(t.pixels()[15], 0);
+}
+
+TEST(SpriteTest, DrawSizeIsTheGivenSizeOrTheSpritesOwn) {
+    Scene scene;
+    auto& r = *scene.CreateObject("Sprite")->AddComponent<SpriteRenderer>();
+    r.sprite.texture = ProceduralArt::Get("white");  // 4 x 4 px
+    r.sprite.pixelsPerUnit = 2;
+    EXPECT_EQ(r.drawSize(), (Vec2{2, 2}));
+    r.sprite.uv = {0, 0, 0.5f, 1};
+    EXPECT_EQ(r.drawSize(), (Vec2{1, 2}));
+    r.size = {3, 0.5f};
+    EXPECT_EQ(r.drawSize(), (Vec2{3, 0.5f}));
+}
+
+TEST(SortingLayerTest, LayersKeepTheirOrderAndUnknownNamesSortAsDefault) {
+    EXPECT_LT(SortingLayerIndex("BackGround"), SortingLayerIndex("Path"));
+    EXPECT_LT(SortingLayerIndex("Path"), SortingLayerIndex("Default"));
+    EXPECT_LT(SortingLayerIndex("Default"), SortingLayerIndex("Front"));
+    EXPECT_EQ(SortingLayerIndex("Nowhere"), SortingLayerIndex("Default"));
+    EXPECT_EQ(SortingLayerIndex("background"), SortingLayerIndex("Default"));  // exact names
+}
+
+TEST(MaterialTest, NamedParametersReadBackAndUnsetOnesReadZero) {
+    Material m("sky");
+    m.SetColor("_TopColor", {1, 0, 0, 1});
+    m.SetVector("_Filter", {1, 0.5f, 1, 0.5f});
+    m.SetFloat("_Intensity", 2);
+    EXPECT_EQ(m.GetColor("_TopColor"), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(m.GetVector("_Filter").y, 0.5f);
+    EXPECT_EQ(m.GetFloat("_Intensity"), 2.f);
+    EXPECT_TRUE(m.HasFloat("_Intensity"));
+    EXPECT_EQ(m.GetFloat("_Missing"), 0.f);
+    EXPECT_EQ(m.GetColor("_Missing"), Color::Clear());
+    m.color = {0.5f, 0.5f, 0.5f, 1};
+    EXPECT_EQ(m.GetColor("_Color"), m.color);
+}
+
+TEST(MeshTest, EveryChangeOfTheListsIsANewVersion) {
+    Mesh mesh;
+    uint64_t v = mesh.version();
+    mesh.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    EXPECT_GT(mesh.version(), v);
+    v = mesh.version();
+    mesh.SetTriangles({0, 1, 2});
+    EXPECT_GT(mesh.version(), v);
+    Mesh copy = mesh;
+    EXPECT_EQ(copy.triangles(), mesh.triangles());
+    v = mesh.version();
+    mesh.Clear();
+    EXPECT_GT(mesh.version(), v);
+    EXPECT_TRUE(mesh.vertices().empty());
+    EXPECT_EQ(copy.vertices().size(), 3u);
+}
+
+}  // namespace
+}  // namespace vm
