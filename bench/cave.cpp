@@ -1,6 +1,6 @@
 // The cave builder's costs on the shipped tuning (assets/difficulty.json, cave.json) and
 // the real object templates, each a whole headless frame with physics: a frame that
-// recycles one segment (two meshes, two rim and shade strips, two edge colliders rebuilt),
+// recycles one segment (two meshes, two face and two rim strips, two edge colliders rebuilt),
 // a frame that recycles nothing, a recycling frame that also places an aura ring and an
 // object from the pools; and one midline step. Heap allocations (operator new) are counted
 // per iteration after warm-up.
@@ -27,10 +27,10 @@ struct CaveBench {
     Scene scene;
     PathCreator* cave = nullptr;
     SceneObject* rocket = nullptr;
-    CaveBench() {
+    explicit CaveBench(bool physics = true) {
         Log::minLevel = 2;  // the row log line and missing-template notes are not measured
         Random::Seed(11);
-        scene.EmplaceSystem<PhysicsWorld>(scene);
+        if (physics) scene.EmplaceSystem<PhysicsWorld>(scene);
         SceneContext& ctx = *scene.EmplaceSystem<SceneContext>();
         BuildObjects(scene, ctx);
         BuildCave(scene, ctx);
@@ -51,7 +51,7 @@ void Report(benchmark::State& state, long allocations) {
 }
 
 void BM_FrameRecyclingOneSegment(benchmark::State& state) {
-    CaveBench b;
+    CaveBench b(state.range(1) != 0);
     // Only geometry: no objects, so the figure is the treadmill's own.
     PathProgression::Instance->parameters.parameters.assign(1, {0.f, 1, 0, 0, 0});
     b.cave->resolution = static_cast<int32_t>(state.range(0));
@@ -68,8 +68,14 @@ void BM_FrameRecyclingOneSegment(benchmark::State& state) {
     }
     Report(state, bench::Allocations() - before);
 }
-// The argument is the curve resolution (samples per segment); the shipped value is 8.
-BENCHMARK(BM_FrameRecyclingOneSegment)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+// Arguments: the curve resolution (samples per segment; the shipped value is 8), and
+// whether a physics world exists (0 shows the cave builder's own share of the frame,
+// without the Box2D chain rebuilds).
+BENCHMARK(BM_FrameRecyclingOneSegment)
+    ->Args({4, 1})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithoutRecycling(benchmark::State& state) {
     CaveBench b;

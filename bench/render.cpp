@@ -36,7 +36,7 @@ namespace {
 
 class GlowPass : public PostEffect {
   public:
-    GlowPass() {
+    explicit GlowPass(const char* shader) : material_(shader) {
         const float threshold = 0.8f, knee = threshold * 0.5f;
         material_.SetVector("_Filter",
                             {threshold, threshold - knee, 2 * knee, 0.25f / (knee + 0.00001f)});
@@ -48,7 +48,7 @@ class GlowPass : public PostEffect {
     }
 
   private:
-    Material material_{"glow"};
+    Material material_;
 };
 
 // A cave-like band: 400 columns of two vertices.
@@ -74,12 +74,12 @@ std::shared_ptr<Mesh> Band(float y0, float y1) {
     return mesh;
 }
 
-void BuildScene(Scene& scene, bool postPass) {
+void BuildScene(Scene& scene, int postPass) {
     SceneObject* cam = scene.CreateObject("Main Camera");
     cam->SetTag("MainCamera");
     cam->transform().SetPosition({0, 0, -50});
     cam->AddComponent<Camera>()->orthographicSize = 10;
-    if (postPass) cam->AddComponent<GlowPass>();
+    if (postPass) cam->AddComponent<GlowPass>(postPass == 1 ? "glow" : "blit");
 
     for (auto [y0, y1] : {std::pair{-6.f, -20.f}, std::pair{6.f, 20.f}}) {
         auto* r = scene.CreateObject("Cave")->AddComponent<MeshRenderer>();
@@ -148,7 +148,7 @@ void BM_RenderFrame1280x720(benchmark::State& state) {
     {
         Scene scene;
         auto* render = scene.EmplaceSystem<RenderSystem>(scene);
-        BuildScene(scene, state.range(0) != 0);
+        BuildScene(scene, static_cast<int>(state.range(0)));
         constexpr int kFrames = 600;
         std::vector<double> ms;
         ms.reserve(kFrames);
@@ -182,10 +182,12 @@ void BM_RenderFrame1280x720(benchmark::State& state) {
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-// Arg 1: the full scene; arg 0: the same without the post pass (a plain copy instead).
+// Arg 1: the full scene with the glow pass; 2: a plain copy as the post pass; 0: no post
+// pass (the world is drawn straight to the screen).
 BENCHMARK(BM_RenderFrame1280x720)
     ->ArgName("postPass")
     ->Arg(1)
+    ->Arg(2)
     ->Arg(0)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

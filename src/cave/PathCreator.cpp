@@ -60,8 +60,8 @@ void PathCreator::InitializePathVariables() {
     caveMesh = std::make_shared<Mesh>();
     rimMesh = std::make_shared<Mesh>();
     caveRimMesh = std::make_shared<Mesh>();
-    shadeMesh = std::make_shared<Mesh>();
-    caveShadeMesh = std::make_shared<Mesh>();
+    faceMesh = std::make_shared<Mesh>();
+    caveFaceMesh = std::make_shared<Mesh>();
     positionList.clear();
     cavePositionList.clear();
     trianglesList.clear();
@@ -124,7 +124,7 @@ void PathCreator::IntializePath() {
     };
     SceneObject* ground = makeShape(pathPrefabCollection.pathPrefab, "ground", mesh);
     attachStrip(*ground, "Rim", rimMesh);
-    attachStrip(*ground, "Shade", shadeMesh);
+    attachStrip(*ground, "Face", faceMesh);
     pathShape = ground;
     edgeCollider = ground->GetComponent<EdgeCollider2D>();
     positionList.clear();
@@ -134,7 +134,7 @@ void PathCreator::IntializePath() {
     groundRimList.clear();
     SceneObject* ceiling = makeShape(pathPrefabCollection.cavePrefab, "ceiling", caveMesh);
     attachStrip(*ceiling, "Rim", caveRimMesh);
-    attachStrip(*ceiling, "Shade", caveShadeMesh);
+    attachStrip(*ceiling, "Face", caveFaceMesh);
     caveShape = ceiling;
     caveCollider = ceiling->GetComponent<EdgeCollider2D>();
     cavePositionList.clear();
@@ -281,18 +281,19 @@ void PathCreator::SampleSegment(Vec2 start, Vec2 end, float capOffset, std::vect
     const Vec2 right = start + Vec2{kTangentHandle, 0};
     const Vec2 left = end - Vec2{kTangentHandle, 0};
     const Color rim = caveType == CaveType::narrow ? narrowRimColor : rimColor;
-    const Color face = EdgeColorAt(end.x);
+    // The body is only dimly lit at the edge: the face strip carries the light.
+    const Color body = Lerp(deepColor, EdgeColorAt(end.x), 0.5f);
     for (int32_t k = 0; k < resolution; ++k) {
         const float t = static_cast<float>(k) / static_cast<float>(resolution);
         Vec2 p = EvaluateBezierCubic(start, right, left, end, t);
         p.y += Random::Range(-heightVariation, heightVariation);
         vertices.push_back(Vec3(p));
         colliderPoints.push_back(p);
-        colors.push_back(face);
+        colors.push_back(body);
         rims.push_back(rim);
     }
     vertices.push_back(Vec3(end));
-    colors.push_back(face);
+    colors.push_back(body);
     rims.push_back(rim);
     vertices.push_back(Vec3(end + Vec2{0, capOffset}));
     colors.push_back(deepColor);
@@ -310,8 +311,7 @@ void PathCreator::ApplyMesh(Mesh& m, const std::vector<Vec3>& vertices,
 }
 
 void PathCreator::BuildStrip(Mesh* strip, const std::vector<Vec3>& vertices,
-                             const std::vector<Color>* perVertex, Color edge, Color inner,
-                             float offset) {
+                             const std::vector<Color>* perVertex, float offset) {
     if (!strip) return;
     rimVertices_.clear();
     rimColors_.clear();
@@ -320,11 +320,10 @@ void PathCreator::BuildStrip(Mesh* strip, const std::vector<Vec3>& vertices,
     const size_t block = static_cast<size_t>(resolution) + 2;
     for (size_t i = 0; i < vertices.size(); ++i) {
         if (i % block == 0) continue;
-        Color a = edge, b = inner;
-        if (perVertex && i < perVertex->size()) {
-            a = (*perVertex)[i];
-            b = a.WithAlpha(0);
-        }
+        const Color a = perVertex && i < perVertex->size()
+                            ? (*perVertex)[i]
+                            : EdgeColorAt(vertices[i].x).WithAlpha(faceAlpha);
+        const Color b = a.WithAlpha(0);
         rimVertices_.push_back(vertices[i]);
         rimColors_.push_back(a);
         rimVertices_.push_back(vertices[i] + Vec3{0, offset, 0});
@@ -344,12 +343,11 @@ void PathCreator::BuildStrip(Mesh* strip, const std::vector<Vec3>& vertices,
 void PathCreator::BuildStrips(bool ground) {
     const float inward = ground ? -1.f : 1.f;
     const auto& vertices = ground ? positionList : cavePositionList;
-    if (shadeDepth > 0)
-        BuildStrip((ground ? shadeMesh : caveShadeMesh).get(), vertices, nullptr,
-                   deepColor.WithAlpha(0), deepColor.WithAlpha(shadeAlpha), inward * shadeDepth);
+    if (faceDepth > 0)
+        BuildStrip((ground ? faceMesh : caveFaceMesh).get(), vertices, nullptr, inward * faceDepth);
     if (rimWidth > 0)
         BuildStrip((ground ? rimMesh : caveRimMesh).get(), vertices,
-                   ground ? &groundRimList : &caveRimList, {}, {}, inward * rimWidth);
+                   ground ? &groundRimList : &caveRimList, inward * rimWidth);
 }
 
 void PathCreator::CreateBaseVertices(Vec2 start, Vec2 end) {

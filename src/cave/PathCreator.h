@@ -40,18 +40,18 @@ class PathCreator : public Component {
     Ref<SceneObject> objectParent;
     Ref<SceneObject> poolHolder;
     Ref<SceneObject> indicatorLayer;
-    // The look. The rock is coloured per vertex, from edgeColor along its face to
-    // deepColor inside. Two strips follow the edge, each drawn by a child of the ground and
-    // ceiling templates with a MeshRenderer: "Shade" darkens the rock over shadeDepth units
-    // (so the face reads as lit and the inside as deep), "Rim" glows in rimColor over
+    // The look. The rock body is dark, coloured per vertex from a dim edge to deepColor
+    // inside. Two strips follow the edge, each drawn by a child of the ground and ceiling
+    // templates with a MeshRenderer: "Face" lights the rock in edgeColor (in slow bands
+    // along the cave) fading out over faceDepth units, "Rim" glows in rimColor over
     // rimWidth units just inside the edge, warmer in narrow caves.
     Color edgeColor{0.20f, 0.24f, 0.36f, 1};
     Color deepColor{0.02f, 0.02f, 0.05f, 1};
     Color rimColor{0.55f, 0.80f, 1.00f, 0.9f};
     Color narrowRimColor{1.00f, 0.45f, 0.30f, 0.9f};
     float rimWidth = 1.2f;
-    float shadeDepth = 9.f;
-    float shadeAlpha = 0.85f;
+    float faceDepth = 9.f;
+    float faceAlpha = 0.9f;
     // When no game controller runs (tools, tests): the object treated as the rocket.
     Ref<SceneObject> rocketStandIn;
 
@@ -60,8 +60,8 @@ class PathCreator : public Component {
     bool ifPathLoopReady = false;
     Ref<SceneObject> pathShape, caveShape;
     std::shared_ptr<Mesh> mesh, caveMesh;
-    std::shared_ptr<Mesh> rimMesh, caveRimMesh;      // the glowing edge strips
-    std::shared_ptr<Mesh> shadeMesh, caveShadeMesh;  // the darkening strips
+    std::shared_ptr<Mesh> rimMesh, caveRimMesh;    // the glowing edge strips
+    std::shared_ptr<Mesh> faceMesh, caveFaceMesh;  // the lit rock faces
     Ref<EdgeCollider2D> edgeCollider, caveCollider;
     std::vector<Vec3> positionList, cavePositionList;
     std::vector<int32_t> trianglesList, caveTrianglesList;
@@ -143,10 +143,10 @@ class PathCreator : public Component {
                    const std::vector<int32_t>& triangles, const std::vector<Color>& colors,
                    EdgeCollider2D* collider, const std::vector<Vec2>& colliderPoints);
     // A strip along the edge vertices (caps skipped), `offset` units deep (negative:
-    // downwards). Edge colours come from `perVertex` (fading to transparent inside) or, when
-    // it is null, go from `edge` to `inner`.
+    // downwards), fading to transparent inside. Edge colours come from `perVertex` or, when
+    // it is null, from the face colour at each vertex's x.
     void BuildStrip(Mesh* strip, const std::vector<Vec3>& vertices,
-                    const std::vector<Color>* perVertex, Color edge, Color inner, float offset);
+                    const std::vector<Color>* perVertex, float offset);
     void BuildStrips(bool ground);
     Color EdgeColorAt(float x) const;
     void WriteReport() const;

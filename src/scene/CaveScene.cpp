@@ -20,8 +20,8 @@ namespace {
 struct CaveLook {
     Color edgeColor, deepColor, rimColor, narrowRimColor;
     float rimWidth = 1.2f;
-    float shadeDepth = 9.f;
-    float shadeAlpha = 0.85f;
+    float faceDepth = 9.f;
+    float faceAlpha = 0.9f;
 };
 
 struct CaveSettings {
@@ -106,14 +106,14 @@ CaveSettings LoadCaveSettings(const AssetFile& f) {
     s.look.rimColor = f.ColorOf(look, "look", "rimColor");
     s.look.narrowRimColor = f.ColorOf(look, "look", "narrowRimColor");
     s.look.rimWidth = f.FloatAtLeast(look, "look", "rimWidth", 0);
-    s.look.shadeDepth = f.FloatAtLeast(look, "look", "shadeDepth", 0);
-    s.look.shadeAlpha = f.FloatAtLeast(look, "look", "shadeAlpha", 0);
-    if (s.look.shadeAlpha > 1) f.Fail("look", "shadeAlpha", "must be at most 1");
+    s.look.faceDepth = f.FloatAtLeast(look, "look", "faceDepth", 0);
+    s.look.faceAlpha = f.FloatAtLeast(look, "look", "faceAlpha", 0);
+    if (s.look.faceAlpha > 1) f.Fail("look", "faceAlpha", "must be at most 1");
     return s;
 }
 
-// Ground and ceiling: a vertex-coloured rock mesh, a glowing rim strip on top of it, and
-// the edge collider. Which deadly tag each carries is a template setting.
+// Ground and ceiling: a dark vertex-coloured rock mesh, a lit face strip and a glowing rim
+// strip on top of it, and the edge collider. Which deadly tag each carries is a template setting.
 Template ShapeTemplate(const char* name, const char* tag) {
     return Template{name, [tag](SceneObject& o) {
                         o.SetTag(tag);
@@ -122,11 +122,11 @@ Template ShapeTemplate(const char* name, const char* tag) {
                         body->sortingOrder = 0;
                         body->material = std::make_shared<Material>("sprite");
                         o.AddComponent<EdgeCollider2D>();
-                        SceneObject* shade = o.scene().CreateObject("Shade", &o);
-                        auto* dark = shade->AddComponent<MeshRenderer>();
-                        dark->sortingLayerName = "Path";
-                        dark->sortingOrder = 1;
-                        dark->material = std::make_shared<Material>("sprite");
+                        SceneObject* face = o.scene().CreateObject("Face", &o);
+                        auto* lit = face->AddComponent<MeshRenderer>();
+                        lit->sortingLayerName = "Path";
+                        lit->sortingOrder = 1;
+                        lit->material = std::make_shared<Material>("sprite");
                         SceneObject* rim = o.scene().CreateObject("Rim", &o);
                         auto* glow = rim->AddComponent<MeshRenderer>();
                         glow->sortingLayerName = "Path";
@@ -199,8 +199,8 @@ void BuildCave(Scene& scene, SceneContext& ctx) {
     cave->rimColor = settings.look.rimColor;
     cave->narrowRimColor = settings.look.narrowRimColor;
     cave->rimWidth = settings.look.rimWidth;
-    cave->shadeDepth = settings.look.shadeDepth;
-    cave->shadeAlpha = settings.look.shadeAlpha;
+    cave->faceDepth = settings.look.faceDepth;
+    cave->faceAlpha = settings.look.faceAlpha;
     cave->objectParent = objectParent;
     cave->poolHolder = poolHolder;
     cave->indicatorLayer = indicatorLayer;

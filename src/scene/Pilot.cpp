@@ -93,24 +93,32 @@ float Pilot::ChooseAim(const PlayerMovement& pm, Vec3 p, float middle) {
             const float room = std::min(y - g, c - y);
             if (room < wallMargin) worst = std::max(worst, (wallMargin - room + 1.f) * 2.f);
         }
-        // Missiles: their straight flight against the rocket's, over the next second.
+        // Missiles: each one's homing flight, simulated with its own steering rule against
+        // the rocket's path to the candidate, over the next 1.5 s; one that meets a wall
+        // first is no threat.
         for (const Ref<SceneObject>& ref : cave->missileObjects) {
             SceneObject* o = ref.Get();
             if (!o || !o->activeInHierarchy() || !o->CompareTag("Missile")) continue;
             const MissileScript* m = o->GetComponent<MissileScript>();
             if (!m) continue;
-            const Vec3 q = o->transform().position();
+            Vec3 q = o->transform().position();
             if (std::fabs(q.x - p.x) > 60.f) continue;
-            const Vec3 v = o->transform().right() * m->speed;
-            for (float ahead = 0.f; ahead <= pm.data.speed; ahead += 1.f) {
-                const float t = ahead / pm.data.speed;
-                const float y = cand + (p.y - cand) * std::exp(-ahead / reach);
-                const float dx = q.x + v.x * t - (p.x + ahead);
-                const float dy = q.y + v.y * t - y;
-                const float d = std::sqrt(dx * dx + dy * dy);
-                if (d < missileClearance)
-                    worst =
-                        std::max(worst, (missileClearance - d + 1.f) * (1.f + 1.f / (t + 0.1f)));
+            Vec3 heading = o->transform().right();
+            const bool homing = m->follower && m->target;
+            constexpr float dt = 1.f / 30.f;
+            for (float t = dt; t <= 1.5f; t += dt) {
+                const Vec3 r{p.x + pm.data.speed * t,
+                             cand + (p.y - cand) * std::exp(-t * pm.data.speed / reach), 0};
+                if (homing) {
+                    const Vec3 d = (r - q).Normalized();
+                    heading = Slerp(heading, d, Clamp01(m->rotationRate * dt));
+                }
+                q += heading * (m->speed * dt);
+                float g = 0, c = 0;
+                if (CaveBandAt(q.x, g, c) && (q.y < g || q.y > c)) break;
+                const float dist = (q - r).Length();
+                if (dist < missileClearance)
+                    worst = std::max(worst, (missileClearance - dist + 1.f) * (1.f + 1.f / t));
             }
         }
         return worst;

@@ -27,7 +27,7 @@ class Pilot : public Component {
     // (besides the obstacle's own size) and from the walls.
     float lookAhead = 60.f;
     float clearance = 4.5f;
-    float wallMargin = 4.f;
+    float wallMargin = 6.5f;
     float missileClearance = 6.f;
 
     void Awake() override;

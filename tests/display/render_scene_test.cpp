@@ -210,6 +210,37 @@ TEST_F(RenderDisplay, PostEffectsRunInTurnAndTheLastOneReachesTheScreen) {
     EXPECT_TRUE(Near(AtWorld(3, 0), rendertest::kTint));
 }
 
+// The glow shader runs its quarter-size pre-pass (the blurred bright parts) first.
+class GlowEffect : public PostEffect {
+  public:
+    float intensity = 1;
+    void RenderPass(unsigned source, int, int) override {
+        Material m("glow");
+        const float threshold = 0.5f, knee = 0.25f;
+        m.SetVector("_Filter", {threshold, threshold - knee, 2 * knee, 0.25f / (knee + 1e-5f)});
+        m.SetColor("_Tint", {1, 1, 1, 1});
+        m.SetFloat("_Intensity", intensity);
+        RenderSystem::DrawFullScreen(source, m);
+    }
+};
+
+TEST_F(RenderDisplay, GlowBrightensAroundBrightShapesOnlyAndScalesWithIntensity) {
+    auto o = rendertest::BuildRenderTestScene(*scene_);
+    Square({0, 0, 0}, Color::White(), "Front");
+    auto* glow = o.camera->gameObject().AddComponent<GlowEffect>();
+    glow->intensity = 0;
+    Frame();
+    const Rgb plainNear = AtWorld(1.15f, 0), plainFar = AtWorld(-0.5f, -4.5f);
+    EXPECT_TRUE(Near(plainNear, rendertest::kBackground));
+    glow->intensity = 1;
+    Frame();
+    const Rgb lit = AtWorld(1.15f, 0);
+    EXPECT_GT(lit.r, plainNear.r + 10);  // a halo spills past the white square's edge
+    EXPECT_GT(lit.b, plainNear.b + 10);
+    EXPECT_TRUE(Near(AtWorld(-0.5f, -4.5f), {plainFar.r / 255.f, plainFar.g / 255.f,
+                                             plainFar.b / 255.f, 1}));  // dark stays dark
+}
+
 TEST_F(RenderDisplay, MaterialsBindNamedParametersAndTextureOffsetAndScale) {
     rendertest::BuildRenderTestScene(*scene_);
     // The sky shader reads two named colours.

@@ -84,12 +84,11 @@ TEST_F(IndicatorTest, LayerScaleConvertsPixelsToLocalUnits) {
 }
 
 TEST_F(IndicatorTest, DestroyedTheFrameAfterItsTargetGoesOrIsParked) {
+    Ref<SceneObject> gone(indicator);
     scene().Destroy(target);
     Frames(1);  // the target goes at the end of this frame
-    EXPECT_FALSE(indicator->destroyMarked());
-    Frames(1);
-    Ref<SceneObject> gone(indicator);
-    Frames(1);
+    EXPECT_TRUE(gone);
+    Frames(1);  // the indicator sees it gone and goes at the end of this one
     EXPECT_FALSE(gone);
 
     // A missile back in its pool is inactive: its indicator goes too.

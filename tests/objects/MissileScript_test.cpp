@@ -129,8 +129,10 @@ TEST_F(MissileTest, ExplodesOnAnyContactCountsAsDodgedAndGoesBack) {
         SceneObject* w = Wall({5, 10, 0}, {1, 6}, tag);
         MissileScript* m = Launch({0, 10, 0}, w);
         m->follower = false;
+        m->LoseTarget();  // a lost target does not delay the return after a hit
         Frames(30);
         ++expected;
+        EXPECT_FALSE(m->returnPending());
         EXPECT_FALSE(m->gameObject().activeInHierarchy());
         EXPECT_EQ(score->data.missilesDodged, expected);
         EXPECT_EQ(Explosions(), expected);

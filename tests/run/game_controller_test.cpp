@@ -62,16 +62,17 @@ TEST_F(Game, DeathDecisionOffersARevivalOnlyPastOneThousand) {
 TEST_F(Game, OneRevivePerRunAndRestartAllowsTheNextOne) {
     DieAt(1500.f);
     ASSERT_EQ(ui().reviveOffers, 1);
+    const Vec3 expected = PathCreator::Instance->GetRevivalPosition();
     gc().RevivePlayer();
+    // Created in the middle of the cave ahead, where the cave builder says.
+    ASSERT_TRUE(gc().player);
+    EXPECT_EQ(gc().player->transform().position(), expected);
     h_->Frames(1);
     EXPECT_TRUE(gc().ifRevived);
     PlayerMovement* revived = h_->rocket();
     ASSERT_NE(revived, nullptr);
     EXPECT_TRUE(revived->ifShieldIsActive);
     EXPECT_TRUE(gc().virtualCamera->enabled());
-    // Created in the middle of the cave ahead, where the cave builder says.
-    const Vec3 expected = PathCreator::Instance->GetRevivalPosition();
-    EXPECT_NEAR(revived->transform().position().x, expected.x, 2.f);
 
     DieAt(9000.f);  // far past 1000, yet no second offer
     EXPECT_EQ(ui().reviveOffers, 1);
@@ -175,7 +176,11 @@ TEST(CameraFraming, OrthographicSizeByAspect) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);
         LogCapture log;
-        GameHarness h(HarnessOptions{.startGame = false, .screenWidth = c.w, .screenHeight = c.h});
+        HarnessOptions o;
+        o.startGame = false;
+        o.screenWidth = c.w;
+        o.screenHeight = c.h;
+        GameHarness h(o);
         GameController& gc = *GameController::Instance;
         const float size = gc.maxSize + (gc.minSize - gc.maxSize) * c.t;
         EXPECT_NEAR(gc.virtualCamera->orthographicSize, size, 1e-4f);
@@ -186,7 +191,9 @@ TEST(CameraFraming, OrthographicSizeByAspect) {
         EXPECT_TRUE(log.Contains("the ortho size is "));
     }
     LogCapture log;
-    GameHarness h(HarnessOptions{.startGame = false, .screenWidth = 1280, .screenHeight = 720});
+    HarnessOptions o;
+    o.startGame = false;
+    GameHarness h(o);
     EXPECT_TRUE(log.Contains("The interpolant is 0.5333333"));
 }
 

@@ -2,7 +2,9 @@
 // The real game scene, headless, for integration tests: BuildGameScene with a seed, a
 // fresh data folder, scripted touch input and helpers to run frames.
 //
-//   vm::test::GameHarness h({.seed = 7, .startGame = true});
+//   vm::test::HarnessOptions o;
+//   o.seed = 7;
+//   vm::test::GameHarness h(o);     // a run has begun (startGame)
 //   h.Drag(0, 120.f, 10);           // a finger moves 120 px up over 10 frames
 //   h.RunUntilDeath(60 * 60);       // at most a minute of game time
 //   EXPECT_GT(h.RocketX(), 100.f);

@@ -125,6 +125,7 @@ void Collider2D::BuildFixtures() {
     bodyC_ = std::cos(a);
     bodyS_ = std::sin(a);
     const Transform& t = transform();
+    builtParent_ = t.parent();
     builtScale_ = t.lossyScale();
     builtLocalPosition_ = t.localPosition();
     builtLocalRotation_ = t.localRotation();
@@ -138,9 +139,22 @@ void Collider2D::DestroyFixtures() {
 
 bool Collider2D::ShapeStale() const {
     const Transform& t = transform();
-    if (t.lossyScale() != builtScale_) return true;
+    if (t.parent() != builtParent_ || t.lossyScale() != builtScale_) return true;
     return onOtherObject_ &&
            (t.localPosition() != builtLocalPosition_ || t.localRotation() != builtLocalRotation_);
+}
+
+void Collider2D::Restore() {
+    if (transform().parent() != builtParent_) {
+        Rigidbody2D* want = FindRigidbody();
+        if ((want ? want->body_ : ownStaticBody_) != body_) {
+            // Another body now: leave the world (reporting exits) and come back on it.
+            Release();
+            if (isActiveAndEnabled()) Create();
+            return;
+        }
+    }
+    Rebuild();
 }
 
 Vec2 Collider2D::PointInBody(Vec2 local) const {

@@ -75,8 +75,11 @@ class Collider2D : public Component {
     void Rebuild();
     void BuildFixtures();
     void DestroyFixtures();
-    // Whether the object's scale or its pose on a parent's body changed since the build.
+    // Whether the object's scale, parent, or pose on a parent's body changed since the build.
     bool ShapeStale() const;
+    // Brings the fixtures up to date after ShapeStale: onto another body when the object
+    // was moved under a different one, else rebuilt where they are.
+    void Restore();
     std::vector<b2Fixture*> fixtures_;
     b2Body* ownStaticBody_ = nullptr;  // when no Rigidbody2D is found
     b2Body* body_ = nullptr;           // the body the fixtures sit on
@@ -84,6 +87,7 @@ class Collider2D : public Component {
     bool onOtherObject_ = false;  // the body belongs to a parent object
     int registryIndex_ = -1;
     // What the fixtures were built from.
+    const Transform* builtParent_ = nullptr;
     Vec3 builtScale_{1, 1, 1};
     Vec3 builtLocalPosition_;
     Quat builtLocalRotation_;

@@ -2,6 +2,14 @@
 // The 2D physics world (Box2D): zero gravity, one step per fixed step, contacts queued
 // during the step and dispatched after it to the components on each collider's object.
 // World units are Box2D metres.
+//
+// A step: bodies and own static bodies follow transforms that game code wrote; colliders
+// whose object was rescaled are rebuilt; MovePosition targets become velocities; Box2D
+// steps; moved bodies write their pose back; then the enters of the step are dispatched,
+// then the exits of pairs that stopped touching. A pair of colliders enters once however
+// many Box2D contacts it has (a chain touches with several edges). A collider that leaves
+// the world (disabled, deactivated, destroyed, or its body disabled) reports its trigger
+// exits at once, while its own object's components are still there to hear them.
 #include <memory>
 
 #include "../core/Scene.h"

@@ -270,7 +270,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
             rb->syncedAngle_ = deg;
         }
     }
-    for (size_t i = 0; i < I.colliders.size(); ++i) {
+    for (size_t i = 0; i < I.colliders.size();) {
         Collider2D* c = I.colliders[i];
         if (b2Body* own = c->ownStaticBody_) {
             const Transform& t = c->transform();
@@ -282,7 +282,10 @@ void PhysicsWorld::PhysicsStep(float dt) {
                 c->syncedAngle_ = deg;
             }
         }
-        if (c->ShapeStale()) c->Rebuild();
+        // Restore may take c out of the list (another collider fills its slot) and put it
+        // back at the end.
+        if (c->ShapeStale()) c->Restore();
+        if (i < I.colliders.size() && I.colliders[i] == c) ++i;
     }
 
     // MovePosition / MoveRotation: the velocity that arrives in this step.

@@ -127,8 +127,15 @@ void FollowCamera::LateUpdate() {
     }
     t.SetPosition({base_.x + noise_.x, base_.y + noise_.y, z});
 
+    // A rig on its own object steers the main camera as well (keeping the camera's depth).
     Camera* cam = GetComponent<Camera>();
-    if (!cam) cam = Camera::main();
+    if (!cam) {
+        cam = Camera::main();
+        if (cam) {
+            Transform& ct = cam->transform();
+            ct.SetPosition({base_.x + noise_.x, base_.y + noise_.y, ct.position().z});
+        }
+    }
     if (cam) cam->orthographicSize = orthographicSize;
 }
 

@@ -30,8 +30,12 @@ class Camera : public Component {
 };
 
 // A camera rig that follows a target with damping, frames an orthographic size and adds a
-// smooth noise shake. Moves in LateUpdate; drives the Camera on its own object (or the
-// main camera). Disabling it leaves the view where it is.
+// smooth noise shake. Moves in LateUpdate; drives the Camera on its own object, or else
+// the main camera (position and size). Disabling it leaves the view where it is.
+// Noise: each axis is (n(t) - n(0)) x noiseAmplitude x amplitudeGain with n a smooth noise
+// in [0, 1], so the offset stays within the amplitude; t advances by dt x noiseFrequency x
+// frequencyGain. At frequency 0 the offset settles back to 0 and t restarts, so the resting
+// gains (amplitude 1, frequency 0) leave the view exactly still.
 class FollowCamera : public Component {
   public:
     float orthographicSize = 20.f;  // the lens size, written to the camera every frame

@@ -138,7 +138,9 @@ struct RenderSystem::Program {
         int location;
         GLenum type;
     };
-    std::vector<Uniform> custom;  // every other uniform the shader declares
+    std::vector<Uniform> custom;   // every other uniform the shader declares
+    int preTex = -1;               // sampler "_PreTex": the result of the pre-pass
+    std::unique_ptr<Program> pre;  // NAME_pre.frag, run at quarter size first
 };
 
 void RenderSystem::SetShaderDirectory(std::string dir) {
@@ -207,8 +209,11 @@ RenderSystem::~RenderSystem() {
     FreeTarget(world_);
     FreeTarget(ping_[0]);
     FreeTarget(ping_[1]);
-    for (auto& [name, p] : programs_)
+    FreeTarget(pre_);
+    for (auto& [name, p] : programs_) {
         if (!p->alias && p->id) glDeleteProgram(p->id);
+        if (p->pre && p->pre->id) glDeleteProgram(p->pre->id);
+    }
     glDeleteBuffers(1, &streamVbo_);
     glDeleteBuffers(1, &streamIbo_);
     glDeleteBuffers(1, &quadVbo_);
@@ -223,10 +228,11 @@ RenderSystem::~RenderSystem() {
 
 // --- shaders ---
 
-RenderSystem::Program* RenderSystem::Load(const std::string& name, std::string& error) {
-    const std::string dir = ShaderDirectory();
+namespace {
+// Compiles and links one vertex + fragment pair; null with `error` set on failure.
+std::unique_ptr<RenderSystem::Program> LoadPair(const std::string& vpath, const std::string& fpath,
+                                                std::string& error) {
     std::string vsrc, fsrc;
-    const std::string vpath = dir + "/" + name + ".vert", fpath = dir + "/" + name + ".frag";
     if (!ReadFile(vpath, vsrc)) {
         error = "cannot read " + vpath;
         return nullptr;
@@ -252,7 +258,7 @@ RenderSystem::Program* RenderSystem::Load(const std::string& name, std::string& 
         error = vpath + " + " + fpath + ": " + log;
         return nullptr;
     }
-    auto p = std::make_unique<Program>();
+    auto p = std::make_unique<RenderSystem::Program>();
     p->id = id;
     GLint count = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
@@ -276,8 +282,27 @@ RenderSystem::Program* RenderSystem::Load(const std::string& name, std::string& 
             p->texelSize = loc;
         else if (uname == "_Time")
             p->time = loc;
+        else if (uname == "_PreTex")
+            p->preTex = loc;
         else if (uname.find('[') == std::string::npos)
             p->custom.push_back({uname, loc, type});
+    }
+    return p;
+}
+}  // namespace
+
+RenderSystem::Program* RenderSystem::Load(const std::string& name, std::string& error) {
+    const std::string dir = ShaderDirectory();
+    const std::string vpath = dir + "/" + name + ".vert";
+    auto p = LoadPair(vpath, dir + "/" + name + ".frag", error);
+    if (!p) return nullptr;
+    // An optional pre-pass (full-screen shaders): drawn at quarter size, its result bound
+    // as _PreTex, so that wide blurs cost a sixteenth of the pixels.
+    const std::string prePath = dir + "/" + name + "_pre.frag";
+    if (std::ifstream(prePath).good()) {
+        std::string preError;
+        p->pre = LoadPair(vpath, prePath, preError);
+        if (!p->pre) Log::Error("shader \"" + name + "\": " + preError + "; no pre-pass");
     }
     Program* raw = p.get();
     programs_[name] = std::move(p);
@@ -311,7 +336,15 @@ RenderSystem::Program& RenderSystem::GetProgram(const std::string& name) {
     }
     // Remember the fallback under this name so the error is reported once.
     Program& sprite = GetProgram("sprite");
-    auto alias = std::make_unique<Program>(sprite);
+    auto alias = std::make_unique<Program>();
+    alias->id = sprite.id;
+    alias->mvp = sprite.mvp;
+    alias->color = sprite.color;
+    alias->mainTex = sprite.mainTex;
+    alias->mainTexST = sprite.mainTexST;
+    alias->texelSize = sprite.texelSize;
+    alias->time = sprite.time;
+    alias->custom = sprite.custom;
     alias->alias = true;
     Program* raw = alias.get();
     programs_[name] = std::move(alias);
@@ -717,6 +750,30 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
     RenderSystem* rs = current_;
     if (!rs) return;
     Program& p = rs->GetProgram(material.shader());
+    const int w = std::max(1, Screen::width), h = std::max(1, Screen::height);
+    auto texel = [&](const Program& prog) {
+        if (prog.texelSize >= 0)
+            glUniform4f(prog.texelSize, 1.f / w, 1.f / h, static_cast<float>(w),
+                        static_cast<float>(h));
+    };
+    glBindVertexArray(rs->quadVao_);
+    if (p.pre) {
+        GLint target = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+        const int qw = std::max(1, w / 4), qh = std::max(1, h / 4);
+        if (rs->pre_.width != qw || rs->pre_.height != qh) rs->MakeTarget(rs->pre_, qw, qh);
+        glBindFramebuffer(GL_FRAMEBUFFER, rs->pre_.fbo);
+        glViewport(0, 0, qw, qh);
+        glDisable(GL_BLEND);
+        rs->blend_ = -1;
+        rs->BindMaterial(*p.pre, &material, kIdentity, Color::White(), sourceTexture);
+        texel(*p.pre);
+        glBindVertexArray(rs->quadVao_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++rs->stats_.drawCalls;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        glViewport(0, 0, w, h);
+    }
     if (material.additive) {
         rs->SetBlend(true);
     } else {
@@ -724,9 +781,13 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
         rs->blend_ = -1;
     }
     rs->BindMaterial(p, &material, kIdentity, Color::White(), sourceTexture);
-    if (p.texelSize >= 0 && rs->world_.width > 0)
-        glUniform4f(p.texelSize, 1.f / rs->world_.width, 1.f / rs->world_.height,
-                    static_cast<float>(rs->world_.width), static_cast<float>(rs->world_.height));
+    texel(p);
+    if (p.pre && p.preTex >= 0) {
+        glUniform1i(p.preTex, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, rs->pre_.texture);
+        glActiveTexture(GL_TEXTURE0);
+    }
     glBindVertexArray(rs->quadVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++rs->stats_.drawCalls;
@@ -737,14 +798,22 @@ void RenderSystem::Render() {
     if (w <= 0 || h <= 0) return;
     stats_ = {};
     blend_ = -1;
-    EnsureTargets(w, h);
     current_ = this;
 
     Camera* cam = Camera::main();
     if (cam && &cam->scene() != scene_) cam = nullptr;
     const Color bg = cam ? cam->backgroundColor : Color::Black();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, world_.fbo);
+    effects_.clear();
+    if (cam)
+        for (auto& comp : cam->gameObject().components())
+            if (auto* e = dynamic_cast<PostEffect*>(comp.get()); e && e->isActiveAndEnabled())
+                effects_.push_back(e);
+    // With no post effect the off-screen copy would change nothing: draw straight to the
+    // screen and save a full-screen pass.
+    if (!effects_.empty()) EnsureTargets(w, h);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, effects_.empty() ? 0 : world_.fbo);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -763,11 +832,6 @@ void RenderSystem::Render() {
     }
 
     // Post effects: world -> [ping/pong ...] -> screen.
-    effects_.clear();
-    if (cam)
-        for (auto& comp : cam->gameObject().components())
-            if (auto* e = dynamic_cast<PostEffect*>(comp.get()); e && e->isActiveAndEnabled())
-                effects_.push_back(e);
     unsigned source = world_.texture;
     for (size_t i = 0; i < effects_.size(); ++i) {
         const bool last = i + 1 == effects_.size();
@@ -777,12 +841,6 @@ void RenderSystem::Render() {
         glViewport(0, 0, w, h);
         effects_[i]->RenderPass(source, w, h);
         source = dest.texture;
-    }
-    if (effects_.empty()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, w, h);
-        static const Material blit("blit");
-        DrawFullScreen(world_.texture, blit);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

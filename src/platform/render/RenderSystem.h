@@ -1,10 +1,11 @@
 #pragma once
 // Draws the scene with OpenGL ES 3.0, once per frame (the scene's render step):
-//   1. clear the off-screen world target to the main camera's background colour;
+//   1. clear the world target to the main camera's background colour (an off-screen target
+//      when post effects follow, else the screen itself, which looks the same for less);
 //   2. every enabled renderer of an active object, by sorting layer, then order in layer,
 //      then creation; sprites, particles and trails batched by texture and material;
 //   3. each enabled PostEffect on the main camera's object, from source to destination
-//      (ping-pong targets; the last pass writes to the screen); with none, a plain copy;
+//      (ping-pong targets; the last pass writes to the screen);
 //   4. the UI's draw list in pixels (origin bottom-left), with clip rects as scissors.
 // The SDL backend makes one after the GL context exists; headless runs make none.
 #include <cstdint>
@@ -43,7 +44,10 @@ class RenderSystem : public SceneSystem {
 
     // For PostEffect::RenderPass: draws `sourceTexture` over the whole current target
     // through `material` (its shader and parameters; "_MainTex" is the source). Any
-    // shader that reads a_pos/a_uv with u_mvp works here (u_mvp is the identity).
+    // shader that reads a_pos/a_uv with u_mvp works here (u_mvp is the identity), and
+    // _MainTex_TexelSize gives (1/w, 1/h, w, h). A shader NAME with a NAME_pre.frag beside
+    // it first runs that fragment shader at quarter size with the same material; the
+    // result is bound as the sampler _PreTex (cheap wide blurs, such as the glow's).
     static void DrawFullScreen(unsigned sourceTexture, const Material& material);
 
     // Where NAME.vert / NAME.frag are read from; empty restores the built-in folder.
@@ -58,8 +62,9 @@ class RenderSystem : public SceneSystem {
     };
     const Stats& stats() const { return stats_; }
 
+    struct Program;  // a linked shader pair and its uniforms (RenderSystem.cpp)
+
   private:
-    struct Program;
     struct Target {
         unsigned fbo = 0, texture = 0;
         int width = 0, height = 0;
@@ -95,7 +100,7 @@ class RenderSystem : public SceneSystem {
     unsigned vao_ = 0, streamVbo_ = 0, streamIbo_ = 0, meshVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
     size_t streamVboBytes_ = 0, streamIboBytes_ = 0;
     unsigned whiteTexture_ = 0;
-    Target world_, ping_[2];
+    Target world_, ping_[2], pre_;
     struct Visible {
         int layer, order;
         uint64_t serial;

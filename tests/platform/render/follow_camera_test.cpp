@@ -109,5 +109,19 @@ TEST_F(FollowCam, WarpJumpsAtOnceAndADisabledRigStaysPut) {
     EXPECT_EQ(rig_->follow(), nullptr);
 }
 
+TEST(FollowCamRig, ARigOnItsOwnObjectSteersTheMainCamera) {
+    Scene scene;
+    SceneObject* camObj = scene.CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->transform().SetPosition({0, 0, -10});
+    auto* cam = camObj->AddComponent<Camera>();
+    auto* rig = scene.CreateObject("Rig")->AddComponent<FollowCamera>();
+    rig->orthographicSize = 12;
+    rig->Warp({5, 6, 0});
+    scene.Frame(1.f / 60.f);
+    EXPECT_EQ(camObj->transform().position(), (Vec3{5, 6, -10}));
+    EXPECT_EQ(cam->orthographicSize, 12);
+}
+
 }  // namespace
 }  // namespace vm
