@@ -6,10 +6,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "run/GameController.h"
-#if __has_include("scoring/ScoreController.h")
+#include "scoring/InGameUIController.h"
 #include "scoring/ScoreController.h"
-#define VM_HAS_SCORE 1
-#endif
 
 namespace vm {
 
@@ -23,17 +21,15 @@ void UIController::Awake() {
 
 void UIController::CloseRun(const char* decision) {
     int distance = 0;
-#ifdef VM_HAS_SCORE
     if (auto* s = ScoreController::Instance.Get()) distance = s->data.distanceTravelled;
-#endif
     Log::Debug(std::string(decision) + " at distance " + std::to_string(distance));
-#ifdef VM_HAS_SCORE
     if (auto* s = ScoreController::Instance.Get()) s->UpdateFinalScore();
-#endif
-    if (autoRestart)
-        Invoke(kRestartDelay, [] {
-            if (auto* g = GameController::Instance.Get()) g->Restart();
-        });
+    if (autoRestart) Invoke(kRestartDelay, [this] { StartGame(); });
+}
+
+void UIController::StartGame() {
+    if (auto* g = GameController::Instance.Get()) g->Restart();
+    if (auto* h = InGameUIController::Instance.Get()) h->Init();
 }
 
 void UIController::ShowReviveUI() {

@@ -14,12 +14,16 @@ class UIController : public Component {
   public:
     static inline Ref<UIController> Instance;
     static constexpr float kRestartDelay = 2.f;
+    // There is no home screen yet: the scene starts a run at once instead.
+    static constexpr bool kStandIn = true;
 
     // Whether a death leads on to a new run by itself (tests may switch it off).
     bool autoRestart = true;
     int reviveOffers = 0;
     int finalScores = 0;
 
+    // Begins a run as the game screen does: a new run, and the head-up display reset.
+    void StartGame();
     void ShowReviveUI();
     void ShowFinalScoreUI();
     void SetFinalScoreText(const PerGameData& record, bool newBest);

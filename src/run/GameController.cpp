@@ -12,15 +12,9 @@
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
-#include "run/CaveLink.h"
-#if __has_include("scoring/ScoreController.h")
-#include "scoring/ScoreController.h"
-#define VM_HAS_SCORE 1
-#endif
-#if __has_include("progress/ShopController.h")
 #include "progress/ShopController.h"
-#define VM_HAS_SHOP 1
-#endif
+#include "run/CaveLink.h"
+#include "scoring/ScoreController.h"
 #if __has_include("atmosphere/ParallaxCreator.h")
 #include "atmosphere/ParallaxCreator.h"
 #define VM_HAS_PARALLAX 1
@@ -69,10 +63,8 @@ float GameController::CaveHeight() {
 }
 
 const RocketTemplate* GameController::SelectedRocket() const {
-#ifdef VM_HAS_SHOP
     if (auto* shop = ShopController::Instance.Get())
         if (const RocketTemplate* r = shop->GetSelectedRocket()) return r;
-#endif
     return defaultRocket;
 }
 
@@ -124,7 +116,6 @@ void GameController::LinkPlayerEvents() {
     pm->OnPlayerDeath.Add([] {
         if (auto* s = SoundManager::Instance.Get()) s->rocketDestroyed.Play();
     });
-#ifdef VM_HAS_SCORE
     // Bound to the score keeper of this moment.
     Ref<ScoreController> score = ScoreController::Instance;
     if (score) {
@@ -138,7 +129,6 @@ void GameController::LinkPlayerEvents() {
             if (auto* s = score.Get()) s->NearDeathUpdate(v);
         });
     }
-#endif
 }
 
 void GameController::PlayerDeathEvent() {
@@ -149,11 +139,7 @@ void GameController::PlayerDeathEvent() {
         return;
     }
     int distance = 0;
-#ifdef VM_HAS_SCORE
     if (auto* s = ScoreController::Instance.Get()) distance = s->ReturnDistanceTravelled();
-#else
-    if (auto* p = player.Get()) distance = static_cast<int>(p->transform().position().x);
-#endif
     if (!ui) return;
     if (distance > kReviveDistance)
         ui->ShowReviveUI();
@@ -177,9 +163,7 @@ void GameController::Restart() {
     Time::timeScale = 1.f;
     cave_link::ResetPath();
     CreatePlayer({0, 0, 0});
-#ifdef VM_HAS_SCORE
     if (auto* s = ScoreController::Instance.Get()) s->ResetRun();
-#endif
     if (auto* t = ThemeController::Instance.Get()) t->Start();
     if (auto* s = SoundManager::Instance.Get()) s->Start();
 }
@@ -208,11 +192,9 @@ void GameController::SetCameraPosition() {
 }
 
 void GameController::Update() {
-#ifdef VM_HAS_SCORE
     if (SceneObject* p = player.Get())
         if (auto* s = ScoreController::Instance.Get())
             s->DistanceUpdate(p->transform().position().x);
-#endif
 }
 
 SceneObject* GameController::SpawnEffect(const Template* t, Vec3 position, SceneObject* parent) {

@@ -5,6 +5,7 @@
 
 #include "Assets.h"
 #include "Builders.h"
+#include "ObjectsScene.h"
 #include "atmosphere/SoundManager.h"
 #include "atmosphere/ThemeController.h"
 #include "menus/UIController.h"
@@ -19,10 +20,6 @@
 #include "run/SurroundShieldLook.h"
 #include "scene/Pilot.h"
 #include "scene/ReportRecorder.h"
-#if __has_include("ObjectsScene.h")
-#include "ObjectsScene.h"
-#define VM_HAS_ROCKET_ZONES 1
-#endif
 
 namespace vm {
 
@@ -112,9 +109,7 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     pm->surroundShieldAnim = anim;
     pm->shieldTrail = trail;
 
-#ifdef VM_HAS_ROCKET_ZONES
     BuildRocketZones(o, data);
-#endif
 }
 
 struct EffectLook {
@@ -160,7 +155,10 @@ Vec2 Range(const AssetFile& f, const nlohmann::json& o, const std::string& path,
 class RunStarter : public Component {
   public:
     void Start() override {
-        if (auto* g = GameController::Instance.Get()) g->Restart();
+        if (auto* ui = UIController::Instance.Get())
+            ui->StartGame();
+        else if (auto* g = GameController::Instance.Get())
+            g->Restart();
         scene().Destroy(this);
     }
 };
@@ -279,7 +277,13 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
 
 void StartRunFromOptions(Scene& scene, SceneContext& ctx) {
     if (ctx.options.pilot == "auto") scene.CreateObject("Pilot")->AddComponent<Pilot>();
-    if (ctx.options.start == "game") scene.CreateObject("RunStarter")->AddComponent<RunStarter>();
+    // While the screens are stand-ins there is no home screen to wait on, so a run starts
+    // at once either way.
+    constexpr bool noHomeScreen = requires {
+        UIController::kStandIn;
+    };
+    if (ctx.options.start == "game" || noHomeScreen)
+        scene.CreateObject("RunStarter")->AddComponent<RunStarter>();
 }
 
 }  // namespace vm

@@ -8,6 +8,7 @@
 #include "atmosphere/SoundManager.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -174,6 +175,47 @@ TEST_F(FlightRange, InvertedControlsTurnAnUpwardDragIntoADescent) {
         EXPECT_EQ(pm->invertControls, invert ? -1 : 1);
         EXPECT_NEAR(pm->currentYPosition, invert ? 0.4f : 0.6f, 1e-5f);
         EXPECT_GT(Y(pm) * (invert ? -1.f : 1.f), 5.f);
+    }
+}
+
+// A drag is counted once per frame, whatever the number of physics steps in that frame
+// (three in a long frame, none in slowed time); the mouse steers like a finger.
+TEST_F(FlightRange, EachFramesDragCountsOnceWhateverTheStepCount) {
+    struct Case {
+        const char* name;
+        float frameSeconds, timeScale;
+        bool mouse;
+    } cases[] = {{"three steps", 3.f / 60.f, 1.f, false},
+                 {"no step", 1.f / 60.f, 0.01f, false},
+                 {"mouse", 1.f / 60.f, 1.f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
+        Frames(1);
+        const bool mouse = c.mouse;
+        input_->SetScript([mouse] {
+            if (mouse) {
+                Input::FeedMouseMove({600, 300});
+                Input::FeedMouseButton(0, true);
+            } else {
+                Input::FeedTouchDown(0, {600, 300});
+            }
+        });
+        Frames(1);
+        input_->SetScript([mouse] {
+            if (mouse)
+                Input::FeedMouseMove({600, 428});
+            else
+                Input::FeedTouchMove(0, {600, 428});  // 0.1 of the width up
+        });
+        Time::timeScale = c.timeScale;
+        scene_->Frame(c.frameSeconds);
+        input_->SetScript({});
+        scene_->Frame(c.frameSeconds);
+        Time::timeScale = 1.f;
+        EXPECT_NEAR(pm->currentYPosition, 0.6f, 1e-5f);
     }
 }
 

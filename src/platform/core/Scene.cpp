@@ -21,6 +21,7 @@ Scene::Scene() : previous_(g_current) {
     pendingDestroyHandles_.reserve(256);
     timedCalls_.reserve(128);
     routines_.reserve(128);
+    destroyScratch_.reserve(64);
 }
 
 Scene::~Scene() {
@@ -119,17 +120,21 @@ void Scene::DestroyImmediate(SceneObject* obj) {
     // Disable first (OnDisable on what was live), then OnDestroy, then free.
     obj->suspended_ = true;
     obj->RefreshActive(false);
-    std::vector<SceneObject*> subtree;
-    subtree.push_back(obj);
-    for (size_t i = 0; i < subtree.size(); ++i) {
-        SceneObject* o = subtree[i];
+    // The subtree goes into a scratch list shared by nested calls (an OnDestroy may
+    // destroy another object at once): this call owns the entries from `first` on.
+    const size_t first = destroyScratch_.size();
+    destroyScratch_.push_back(obj);
+    for (size_t i = first; i < destroyScratch_.size(); ++i) {
+        SceneObject* o = destroyScratch_[i];
         o->dying_ = true;
         o->destroyMarked_ = true;
-        for (Transform* c : o->transform_.children_) subtree.push_back(c->owner_);
+        for (Transform* c : o->transform_.children_) destroyScratch_.push_back(c->owner_);
     }
-    for (SceneObject* o : subtree) {
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
+    const size_t last = destroyScratch_.size();
+    for (size_t i = first; i < last; ++i) {
+        SceneObject* o = destroyScratch_[i];
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
             StopRoutinesOf(c);
             if (c->awoken_) c->OnDestroy();
         }
@@ -140,7 +145,8 @@ void Scene::DestroyImmediate(SceneObject* obj) {
     } else {
         std::erase(roots_, obj);
     }
-    for (SceneObject* o : subtree) FreeObject(o);
+    for (size_t i = first; i < last; ++i) FreeObject(destroyScratch_[i]);
+    destroyScratch_.resize(first);
 }
 
 void Scene::ForgetComponent(Component* c) {

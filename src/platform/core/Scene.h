@@ -117,6 +117,7 @@ private:
     std::vector<Component*> startBatch_;
     std::vector<Handle> pendingDestroyHandles_;
     std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<SceneObject*> destroyScratch_;
     std::vector<TimedCall> timedCalls_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::vector<SceneSystem*> systems_;

@@ -87,17 +87,15 @@ class SdlInput : public SceneSystem {
                     // Finger coordinates are normalised; scale them to the drawable.
                     Vec2 p{e.tfinger.x * Screen::width, (1.f - e.tfinger.y) * Screen::height};
                     int id = static_cast<int>(e.tfinger.fingerId);
-                    if (e.type == SDL_FINGERDOWN) {
+                    // A touch is not the primary pointer: a finger on a button must
+                    // not also steer the rocket (steering reads a pressed pointer
+                    // without asking the UI).
+                    if (e.type == SDL_FINGERDOWN)
                         Input::FeedTouchDown(id, p);
-                        Input::FeedMouseMove(p);
-                        Input::FeedMouseButton(0, true);
-                    } else if (e.type == SDL_FINGERMOTION) {
+                    else if (e.type == SDL_FINGERMOTION)
                         Input::FeedTouchMove(id, p);
-                        Input::FeedMouseMove(p);
-                    } else {
+                    else
                         Input::FeedTouchUp(id, p);
-                        Input::FeedMouseButton(0, false);
-                    }
                     break;
                 }
                 default:
