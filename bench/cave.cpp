@@ -1,6 +1,6 @@
 // The cave builder's costs on the shipped tuning (assets/difficulty.json, cave.json) and
 // the real object templates, each a whole headless frame with physics: a frame that
-// recycles one segment (two meshes, two face and two rim strips, two edge colliders rebuilt),
+// recycles one segment (two meshes, two face and two rim strips, two edge colliders updated),
 // a frame that recycles nothing, a recycling frame that also places an aura ring and an
 // object from the pools; and one midline step. Heap allocations (operator new) are counted
 // per iteration after warm-up.

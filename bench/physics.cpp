@@ -2,7 +2,8 @@
 // trigger zones, 60 pooled objects (half of them triggers), and two cave walls of 400 points
 // each. The step includes syncing moved transforms, Box2D, writing poses back and the
 // contact dispatch. Also counts heap allocations per step after warm-up: operator new (our
-// code) and Box2D's own allocator.
+// code) and Box2D's own allocator. Then the updates of an edge chain: rebuilt whole, and
+// shifted by one cave segment.
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
@@ -230,6 +231,55 @@ void BM_EdgeChainRebuild400(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EdgeChainRebuild400)->Unit(benchmark::kMicrosecond);
+
+// A cave wall's update for one new segment: a 200-point chain drops its oldest 8 points and
+// gains 8 further on, and the step that follows files the new edges in the broad phase.
+// Counts heap allocations per update.
+void BM_EdgeChainShift200(benchmark::State& state) {
+    Scene scene;
+    auto* world = scene.EmplaceSystem<PhysicsWorld>(scene);
+    auto* edge = scene.CreateObject("wall")->AddComponent<EdgeCollider2D>();
+    std::vector<Vec2> pts;
+    pts.reserve(256);
+    int next = 0;
+    auto point = [](int i) {
+        return Vec2{0.5f * static_cast<float>(i), 3.f * std::sin(0.1f * static_cast<float>(i))};
+    };
+    auto shift = [&] {
+        pts.erase(pts.begin(), pts.begin() + 8);
+        for (int k = 0; k < 8; ++k) pts.push_back(point(next++));
+        edge->SetPoints(pts);
+        world->PhysicsStep(kDt);
+    };
+    // Back to the start now and then, so that x stays where floats are fine (not timed).
+    auto reset = [&] {
+        pts.clear();
+        for (next = 0; next < 200; ++next) pts.push_back(point(next));
+        edge->SetPoints(pts);
+        world->PhysicsStep(kDt);
+        for (int i = 0; i < 50; ++i) shift();
+    };
+    reset();
+    long newCount = 0, b2Count = 0, updates = 0;
+    for (auto _ : state) {
+        if (next > 100000) {
+            state.PauseTiming();
+            reset();
+            state.ResumeTiming();
+        }
+        const long newBefore = bench::Allocations();
+        const long b2Before = g_box2dAllocations.load();
+        shift();
+        newCount += bench::Allocations() - newBefore;
+        b2Count += g_box2dAllocations.load() - b2Before;
+        ++updates;
+    }
+    const auto n = static_cast<double>(updates);
+    state.counters["allocs_per_update"] = static_cast<double>(newCount) / n;
+    state.counters["box2d_allocs_per_update"] = static_cast<double>(b2Count) / n;
+    state.counters["fixtures"] = static_cast<double>(edge->fixtureCount());
+}
+BENCHMARK(BM_EdgeChainShift200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,6 +16,22 @@ bool Finite(Vec2 p) {
 float Cross(Vec2 o, Vec2 a, Vec2 b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
+b2Vec2 B2(Vec2 p) {
+    return {p.x, p.y};
+}
+// The ghost vertex past an open end: the end edge continued straight.
+b2Vec2 Ghost(b2Vec2 end, b2Vec2 inner) {
+    return end + (end - inner);
+}
+// Moves a ghost of a chunk that stays (forward and reversed twin). Ghosts only shape the
+// normals at a chain's ends, not its edges' bounds, so the broad phase is unaffected and
+// Box2D reads the new ghost in the next step.
+void SetGhosts(b2Fixture* forward, b2Fixture* reversed, bool front, b2Vec2 ghost) {
+    auto* f = static_cast<b2ChainShape*>(forward->GetShape());
+    auto* r = static_cast<b2ChainShape*>(reversed->GetShape());
+    (front ? f->m_prevVertex : f->m_nextVertex) = ghost;
+    (front ? r->m_nextVertex : r->m_prevVertex) = ghost;
+}
 }  // namespace
 
 std::string_view Collider2D::tag() const {
@@ -113,7 +129,7 @@ void Collider2D::Rebuild() {
     if (Rigidbody2D* rb = attachedRigidbody()) rb->ApplyMass();
 }
 
-void Collider2D::BuildFixtures() {
+void Collider2D::ReadBodyFrame() {
     // The frame of the body's owner as the transforms say now (the body itself may still
     // lag a transform written since the last step).
     const Transform& owner =
@@ -124,6 +140,10 @@ void Collider2D::BuildFixtures() {
     bodyY_ = op.y;
     bodyC_ = std::cos(a);
     bodyS_ = std::sin(a);
+}
+
+void Collider2D::BuildFixtures() {
+    ReadBodyFrame();
     const Transform& t = transform();
     builtParent_ = t.parent();
     builtScale_ = t.lossyScale();
@@ -173,6 +193,10 @@ void Collider2D::WarnShape(const char* what) const {
 }
 
 void Collider2D::AddFixture(b2Body* body, const void* b2shape) {
+    fixtures_.push_back(MakeFixture(body, b2shape));
+}
+
+b2Fixture* Collider2D::MakeFixture(b2Body* body, const void* b2shape) {
     b2FixtureDef def;
     def.shape = static_cast<const b2Shape*>(b2shape);
     def.density = 0.f;  // the body's mass is set as a whole
@@ -180,7 +204,7 @@ void Collider2D::AddFixture(b2Body* body, const void* b2shape) {
     def.restitution = 0.f;
     def.isSensor = isTrigger;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
-    fixtures_.push_back(body->CreateFixture(&def));
+    return body->CreateFixture(&def);
 }
 
 void Collider2D::AddPolygon(b2Body* body, const Vec2* pts, size_t n) {
@@ -208,35 +232,6 @@ void Collider2D::AddPolygon(b2Body* body, const Vec2* pts, size_t n) {
     b2PolygonShape shape;
     shape.Set(v, static_cast<int32>(n));
     AddFixture(body, &shape);
-}
-
-void Collider2D::AddChain(b2Body* body, const std::vector<Vec2>& localPoints) {
-    std::vector<b2Vec2>& sc = PhysicsWorld::Of(scene())->impl_->scratch;
-    sc.clear();
-    bool bad = false;
-    for (const Vec2& lp : localPoints) {
-        if (!Finite(lp)) {
-            bad = true;
-            continue;
-        }
-        const Vec2 q = PointInBody(lp + offset);
-        if (!sc.empty() && b2DistanceSquared(sc.back(), b2Vec2(q.x, q.y)) <= kSlopSq) continue;
-        sc.emplace_back(q.x, q.y);
-    }
-    if (bad)
-        Log::Warning("collider on '" + gameObject().name() +
-                     "': points that are not finite numbers were skipped");
-    const auto n = static_cast<int32>(sc.size());
-    if (n < 2) return;
-    auto ghost = [](b2Vec2 end, b2Vec2 inner) { return end + (end - inner); };
-    // Box2D chains collide on one side only; a reversed twin blocks the other side.
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) std::reverse(sc.begin(), sc.end());
-        b2ChainShape chain;
-        chain.CreateChain(sc.data(), n, ghost(sc[0], sc[1]),
-                          ghost(sc[static_cast<size_t>(n - 1)], sc[static_cast<size_t>(n - 2)]));
-        AddFixture(body, &chain);
-    }
 }
 
 void BoxCollider2D::BuildShape(b2Body* body, Vec2) {
@@ -276,11 +271,154 @@ void PolygonCollider2D::BuildShape(b2Body* body, Vec2) {
 
 void EdgeCollider2D::SetPoints(const std::vector<Vec2>& points) {
     points_ = points;
+    // Fixtures built as they would be now (same frame, same trigger flag): only the chunks
+    // that a shift of the list touches are replaced.
+    if (created_ && !chunks_.empty() && !ShapeStale() &&
+        fixtures_.front()->IsSensor() == isTrigger) {
+        ReadBodyFrame();
+        TakePoints();
+        if (ShiftChunks()) return;
+        pointsTaken_ = true;  // the rebuild below uses them
+    }
     Refresh();
 }
 
-void EdgeCollider2D::BuildShape(b2Body* body, Vec2) {
-    AddChain(body, points_);
+void EdgeCollider2D::TakePoints() {
+    next_.clear();
+    bool bad = false;
+    for (const Vec2& lp : points_) {
+        if (!Finite(lp)) {
+            bad = true;
+            continue;
+        }
+        const Vec2 q = PointInBody(lp + offset);
+        if (!next_.empty()) {
+            const Vec2 d = q - next_.back();
+            if (d.x * d.x + d.y * d.y <= kSlopSq) continue;
+        }
+        next_.push_back(q);
+    }
+    if (bad)
+        Log::Warning("collider on '" + gameObject().name() +
+                     "': points that are not finite numbers were skipped");
+}
+
+void EdgeCollider2D::BuildShape(b2Body*, Vec2) {
+    if (!pointsTaken_) TakePoints();
+    pointsTaken_ = false;
+    // Called with no fixtures left (Create, or Rebuild after DestroyFixtures).
+    chunks_.clear();
+    newChunks_.clear();
+    newFixtures_.clear();
+    if (next_.size() >= 2) BuildRange(0, static_cast<int>(next_.size()) - 1);
+    chunks_.swap(newChunks_);
+    fixtures_.swap(newFixtures_);
+    built_.swap(next_);
+}
+
+void EdgeCollider2D::BuildRange(int first, int last) {
+    const int edges = last - first;
+    if (edges <= 0) return;
+    const int n = static_cast<int>(next_.size());
+    const int count = (edges + kChunkEdges - 1) / kChunkEdges;
+    std::vector<b2Vec2>& sc = PhysicsWorld::Of(scene())->impl_->scratch;
+    auto at = [&](int i) { return B2(next_[static_cast<size_t>(i)]); };
+    int s = first;
+    for (int c = 1; c <= count; ++c) {
+        const int e = first + edges * c / count;  // chunks of even size
+        const b2Vec2 prev = s > 0 ? at(s - 1) : Ghost(at(0), at(1));
+        const b2Vec2 next = e < n - 1 ? at(e + 1) : Ghost(at(n - 1), at(n - 2));
+        sc.clear();
+        for (int i = s; i <= e; ++i) sc.push_back(at(i));
+        // Box2D chains collide on one side only; a reversed twin blocks the other side.
+        newFixtures_.push_back(MakeChain(sc, prev, next));
+        std::reverse(sc.begin(), sc.end());
+        newFixtures_.push_back(MakeChain(sc, next, prev));
+        newChunks_.push_back({s, e});
+        s = e;
+    }
+}
+
+b2Fixture* EdgeCollider2D::MakeChain(std::vector<b2Vec2>& pts, b2Vec2 prev, b2Vec2 next) {
+    // The fixture takes a copy of the points; lending the shape ours spares a heap copy.
+    struct Lent {
+        b2ChainShape shape;
+        ~Lent() {
+            shape.m_vertices = nullptr;
+            shape.m_count = 0;
+        }
+    } lent;
+    lent.shape.m_vertices = pts.data();
+    lent.shape.m_count = static_cast<int32>(pts.size());
+    lent.shape.m_prevVertex = prev;
+    lent.shape.m_nextVertex = next;
+    return MakeFixture(body_, &lent.shape);
+}
+
+void EdgeCollider2D::DestroyChunk(size_t i) {
+    body_->DestroyFixture(fixtures_[2 * i]);
+    body_->DestroyFixture(fixtures_[2 * i + 1]);
+}
+
+bool EdgeCollider2D::ShiftChunks() {
+    const int n = static_cast<int>(built_.size());
+    const int n2 = static_cast<int>(next_.size());
+    if (n < 2 || n2 < 2) return false;
+    // k points dropped at the front: the rest of the old list starts the new one.
+    int k = -1;
+    for (int j = 0; j + 1 < n; ++j) {
+        if (n - j > n2 || built_[static_cast<size_t>(j)] != next_.front()) continue;
+        if (std::equal(built_.begin() + j, built_.end(), next_.begin())) {
+            k = j;
+            break;
+        }
+    }
+    if (k < 0) return false;
+    const int kept = n - k;  // next_[0..kept) are old points
+    const int added = n2 - kept;
+    if (k == 0 && added == 0) return true;  // the same chain
+    newChunks_.clear();
+    newFixtures_.clear();
+    // Box2D ends the contacts of the fixtures destroyed here; the new ones are found in the
+    // next step, so a body touching across them neither exits nor enters again.
+    size_t i = 0;
+    while (chunks_[i].last <= k) DestroyChunk(i++);  // the last chunk ends past k
+    if (chunks_[i].first < k) {
+        const int last = chunks_[i].last - k;
+        DestroyChunk(i++);
+        BuildRange(0, last);
+    } else if (k > 0) {
+        SetGhosts(fixtures_[2 * i], fixtures_[2 * i + 1], true, Ghost(B2(next_[0]), B2(next_[1])));
+    }
+    for (; i < chunks_.size(); ++i) {
+        newChunks_.push_back({chunks_[i].first - k, chunks_[i].last - k});
+        newFixtures_.push_back(fixtures_[2 * i]);
+        newFixtures_.push_back(fixtures_[2 * i + 1]);
+    }
+    if (added > 0) {
+        const Chunk back = newChunks_.back();
+        const size_t f = newFixtures_.size() - 2;
+        if (back.last - back.first < kShortChunkEdges) {
+            // A short last chunk takes the new points in, so chunks stay few.
+            body_->DestroyFixture(newFixtures_[f]);
+            body_->DestroyFixture(newFixtures_[f + 1]);
+            newFixtures_.resize(f);
+            newChunks_.pop_back();
+            BuildRange(back.first, n2 - 1);
+        } else {
+            // The edge joining the new points is a chunk of its own: when the list is later
+            // cut where it was extended (a treadmill drops what it added), the cut falls on
+            // chunk ends and no chunk needs rebuilding.
+            SetGhosts(newFixtures_[f], newFixtures_[f + 1], false,
+                      B2(next_[static_cast<size_t>(kept)]));
+            BuildRange(kept - 1, kept);
+            BuildRange(kept, n2 - 1);
+        }
+    }
+    chunks_.swap(newChunks_);
+    fixtures_.swap(newFixtures_);
+    built_.swap(next_);
+    return true;
 }
 
 }  // namespace vm

@@ -14,6 +14,7 @@
 
 class b2Fixture;
 class b2Body;
+struct b2Vec2;
 
 namespace vm {
 
@@ -48,6 +49,8 @@ class Collider2D : public Component {
     virtual void BuildShape(b2Body* body, Vec2 offsetInBody) = 0;
     // `b2shape` is a b2Shape*.
     void AddFixture(b2Body* body, const void* b2shape);
+    // The same fixture, not filed in the collider's list.
+    b2Fixture* MakeFixture(b2Body* body, const void* b2shape);
     // A point of this collider's object (its local space, offset not added) in the body's
     // frame: object scale and rotation, and the pose relative to the body, applied.
     Vec2 PointInBody(Vec2 local) const;
@@ -56,16 +59,13 @@ class Collider2D : public Component {
     // A convex polygon from points already in the body's frame; checked first (at most 8
     // points, not degenerate), with a warning and no fixture when it fails.
     void AddPolygon(b2Body* body, const Vec2* bodyPoints, size_t count);
-    // Two back-to-back one-sided Box2D chains (so the line blocks from both sides) through
-    // local points (offset added here). Points closer than Box2D's slop to the previous one
-    // are skipped; with fewer than 2 points left no fixture is built.
-    void AddChain(b2Body* body, const std::vector<Vec2>& localPoints);
     // Names this collider in warnings.
     void WarnShape(const char* what) const;
 
   private:
     friend class PhysicsWorld;
     friend class Rigidbody2D;
+    friend class EdgeCollider2D;  // replaces parts of its fixture list in place
     void Create();
     void Release();
     // The Rigidbody2D whose body this collider belongs on: its own object's or the nearest
@@ -74,6 +74,8 @@ class Collider2D : public Component {
     // Replaces the fixtures, keeping the contact records of this collider.
     void Rebuild();
     void BuildFixtures();
+    // Reads the frame of the body's owner from the transforms, for PointInBody.
+    void ReadBodyFrame();
     void DestroyFixtures();
     // Whether the object's scale, parent, or pose on a parent's body changed since the build.
     bool ShapeStale() const;
@@ -123,18 +125,51 @@ class PolygonCollider2D : public Collider2D {
     void BuildShape(b2Body* body, Vec2 offsetInBody) override;
 };
 
-// An open chain through a list of points. Giving it a new list rebuilds its fixture.
+// An open chain through a list of points (offset added), blocking from both sides. Points
+// closer than Box2D's slop to the previous one, and points that are not finite, are
+// skipped; with fewer than 2 points left there is no fixture.
+//
+// The chain is kept as a run of chunks of a few edges each; neighbours share their end
+// point and see each other's points as ghost vertices, so the joins collide as one chain.
+// A new list that is the old one with points dropped at the front and added at the back
+// (a treadmill) replaces only the chunks it touches; any other list rebuilds them all.
 class EdgeCollider2D : public Collider2D {
   public:
     void SetPoints(const std::vector<Vec2>& points);
     const std::vector<Vec2>& points() const { return points_; }
     size_t pointCount() const { return points_.size(); }
+    // Box2D fixtures of the chain (two per chunk; for tests and benchmarks).
+    size_t fixtureCount() const { return fixtures_.size(); }
 
   protected:
     void BuildShape(b2Body* body, Vec2 offsetInBody) override;
 
   private:
+    // Points first..last of built_; its fixtures are fixtures_[2i] (forward) and
+    // fixtures_[2i + 1] (reversed) for chunk i.
+    struct Chunk {
+        int first, last;
+    };
+    // next_ := points_ in the body's frame, skipped points left out.
+    void TakePoints();
+    // Updates the chunks from built_ to next_ when next_ is a shift of built_; false when
+    // it is not (nothing changed then).
+    bool ShiftChunks();
+    // Chunks for the edges of next_[first..last], appended to newChunks_ / newFixtures_.
+    void BuildRange(int first, int last);
+    // A one-sided Box2D chain through `pts` (body frame) with the given ghost vertices.
+    b2Fixture* MakeChain(std::vector<b2Vec2>& pts, b2Vec2 prev, b2Vec2 next);
+    void DestroyChunk(size_t i);
+    // Edges per chunk: few enough that a shift rebuilds little, enough that chunks are few.
+    static constexpr int kChunkEdges = 16;
+    // A last chunk shorter than this is rebuilt with the points added after it, so that
+    // chunks stay few when points come one at a time.
+    static constexpr int kShortChunkEdges = 4;
     std::vector<Vec2> points_;
+    std::vector<Vec2> built_, next_;  // body-frame points: of the fixtures, of the update
+    std::vector<Chunk> chunks_, newChunks_;
+    std::vector<b2Fixture*> newFixtures_;
+    bool pointsTaken_ = false;  // next_ already holds points_ for the next BuildShape
 };
 
 }  // namespace vm

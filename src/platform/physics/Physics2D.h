@@ -20,6 +20,7 @@ class b2World;
 namespace vm {
 
 class Collider2D;
+class EdgeCollider2D;
 class Rigidbody2D;
 
 class PhysicsWorld : public SceneSystem {
@@ -39,6 +40,7 @@ class PhysicsWorld : public SceneSystem {
 
   private:
     friend class Collider2D;
+    friend class EdgeCollider2D;
     friend class Rigidbody2D;
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <box2d/box2d.h>
+
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -383,6 +387,307 @@ TEST_F(PhysicsTest, DisabledColliderReportsNothingWhileABodyPassesThrough) {
         EXPECT_TRUE(log.empty()) << log.front();
         scene.DestroyImmediate(missile);
         scene.DestroyImmediate(base);
+    }
+}
+
+// A line of `n` points 0.1 apart from x0, at height y, or along a wave of that height.
+float WaveY(float x, float wave) {
+    return wave * std::sin(3 * x);
+}
+std::vector<Vec2> Line(float x0, int n, float y = 0, float wave = 0) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i < n; ++i) {
+        const float x = x0 + 0.1f * static_cast<float>(i);
+        pts.push_back({x, wave != 0 ? WaveY(x, wave) : y});
+    }
+    return pts;
+}
+
+// What the cave does to its walls: drops the oldest points and adds more further on.
+void Shift(std::vector<Vec2>& pts, int drop, int add, float wave = 0) {
+    pts.erase(pts.begin(), pts.begin() + drop);
+    for (int i = 0; i < add; ++i) {
+        const float x = pts.back().x + 0.1f;
+        pts.push_back({x, wave != 0 ? WaveY(x, wave) : pts.back().y});
+    }
+}
+
+// Box2D's view of a chain collider: each one-sided edge with its neighbours (ghost
+// vertices included), as x0 y0 .. x3 y3, sorted.
+using Edges = std::vector<std::array<float, 8>>;
+Edges EdgesOf(PhysicsWorld& w, const Collider2D* c) {
+    Edges out;
+    for (b2Body* b = w.world().GetBodyList(); b; b = b->GetNext())
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            if (reinterpret_cast<const Collider2D*>(f->GetUserData().pointer) != c) continue;
+            EXPECT_EQ(f->GetType(), b2Shape::e_chain);
+            auto* chain = static_cast<b2ChainShape*>(f->GetShape());
+            for (int32 i = 0; i < chain->GetChildCount(); ++i) {
+                b2EdgeShape e;
+                chain->GetChildEdge(&e, i);
+                EXPECT_TRUE(e.m_oneSided);
+                out.push_back({e.m_vertex0.x, e.m_vertex0.y, e.m_vertex1.x, e.m_vertex1.y,
+                               e.m_vertex2.x, e.m_vertex2.y, e.m_vertex3.x, e.m_vertex3.y});
+            }
+        }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+// The same for one chain through `pts` and its reversed twin, the ends continued straight.
+Edges ChainEdges(std::vector<Vec2> pts) {
+    Edges out;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) std::reverse(pts.begin(), pts.end());
+        const size_t n = pts.size();
+        auto b = [&](size_t i) { return b2Vec2(pts[i].x, pts[i].y); };
+        const b2Vec2 first = b(0) + (b(0) - b(1)), last = b(n - 1) + (b(n - 1) - b(n - 2));
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const b2Vec2 v0 = i > 0 ? b(i - 1) : first, v3 = i + 2 < n ? b(i + 2) : last;
+            out.push_back({v0.x, v0.y, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, v3.x, v3.y});
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// However the list is shifted (points dropped at the front, added at the back, in batches
+// that do or do not fall on the chain's inner joins), what Box2D holds is exactly one chain
+// through the current points, both ways, with every edge seeing its true neighbours.
+TEST_F(PhysicsTest, ShiftedChainIsExactlyTheChainThroughItsPoints) {
+    struct Case {
+        int drop, add, times;
+    };
+    for (const Case& c : {Case{8, 8, 30}, Case{1, 1, 20}, Case{3, 0, 10}, Case{0, 5, 10},
+                          Case{20, 1, 8}, Case{15, 40, 5}, Case{198, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "drop " << c.drop << " add " << c.add);
+        SceneObject* wall = Object("wall", "Cave", {0, 0});
+        auto* edge = wall->AddComponent<EdgeCollider2D>();
+        std::vector<Vec2> pts = Line(0, 200, 0, 0.3f);
+        edge->SetPoints(pts);
+        EXPECT_EQ(EdgesOf(*world, edge), ChainEdges(pts));
+        for (int i = 0; i < c.times; ++i) {
+            SCOPED_TRACE(i);
+            Shift(pts, c.drop, c.add, 0.3f);
+            edge->SetPoints(pts);
+            EXPECT_EQ(EdgesOf(*world, edge), ChainEdges(pts));
+            Run(1);
+        }
+        scene.DestroyImmediate(wall);
+    }
+}
+
+// A wall kept up by shifts collides as if it had been given its final points at once:
+// small bodies (they would slip through a missing edge) driven into it from above and
+// below stop on it once, where it is (also on the edges and points where added points join
+// the old ones, and at its new front); where points were dropped, and past its end,
+// nothing is left.
+TEST_F(PhysicsTest, ShiftedChainCollidesLikeTheSameChainBuiltWhole) {
+    std::vector<Vec2> final = Line(0, 200);
+    for (int i = 0; i < 6; ++i) Shift(final, 8, 8);  // x 4.8 to 24.7
+    struct Probe {
+        float x, dir;  // dir: the vertical direction it is driven in
+        bool hits;
+    };
+    const std::vector<Probe> probes = {
+        {2.f, -1, false},   {4.72f, -1, false}, {4.85f, -1, true}, {10.f, 1, true},
+        {19.95f, -1, true}, {20.f, 1, true},    {20.7f, -1, true}, {20.75f, 1, true},
+        {22.35f, -1, true}, {23.15f, 1, true},  {24.6f, 1, true},  {24.78f, 1, false},
+        {26.f, -1, false},
+    };
+    const long hits = std::count_if(probes.begin(), probes.end(), [](auto& p) { return p.hits; });
+    std::vector<float> stops[2];
+    size_t fixtures[2] = {0, 0};
+    for (int whole = 0; whole < 2; ++whole) {
+        SCOPED_TRACE(whole ? "given whole" : "shifted");
+        log.clear();
+        SceneObject* wall = Object("wall", "Cave", {0, 0});
+        Record(wall);
+        auto* edge = wall->AddComponent<EdgeCollider2D>();
+        if (whole) {
+            edge->SetPoints(final);
+        } else {
+            std::vector<Vec2> pts = Line(0, 200);
+            edge->SetPoints(pts);
+            for (int i = 0; i < 6; ++i) {
+                Shift(pts, 8, 8);
+                edge->SetPoints(pts);
+                Run(1);
+            }
+        }
+        ASSERT_EQ(edge->points(), final);
+        fixtures[whole] = edge->fixtureCount();
+        std::vector<SceneObject*> bodies;
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const Probe& p = probes[i];
+            SceneObject* b = Object("b" + std::to_string(i), "Player", {p.x, -3 * p.dir});
+            Body(b);
+            Shape<CircleCollider2D>(b, false, [](auto& c) { c.radius = 0.04f; });
+            Record(b);
+            Drive(b, {0, 6 * p.dir});
+            bodies.push_back(b);
+        }
+        Run(90);
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const Probe& p = probes[i];
+            SCOPED_TRACE(p.x);
+            const std::string id = "b" + std::to_string(i);
+            EXPECT_EQ(Count(id + " collide Cave"), p.hits ? 1 : 0);
+            const float y = bodies[i]->transform().position().y;
+            if (p.hits)
+                EXPECT_NEAR(y, -0.04f * p.dir, 0.03f);  // resting on the line, on its side
+            else
+                EXPECT_GT(y * p.dir, 5.f);  // went on through
+            stops[whole].push_back(y);
+        }
+        EXPECT_EQ(Count("wall collide Player"), hits);
+        EXPECT_EQ(static_cast<long>(log.size()), 2 * hits);
+        for (SceneObject* b : bodies) scene.DestroyImmediate(b);
+        scene.DestroyImmediate(wall);
+    }
+    for (size_t i = 0; i < probes.size(); ++i) EXPECT_NEAR(stops[0][i], stops[1][i], 1e-3f);
+    // The shifts kept most of the chain rather than building it again as a whole.
+    EXPECT_NE(fixtures[0], fixtures[1]);
+}
+
+// Bodies lying on a wall where shifts replace the part they touch (the part cut by a new
+// front is rebuilt; points added one at a time rebuild the last part): their contact goes
+// on with no exit and no second enter, and ends with one exit when they leave.
+TEST_F(PhysicsTest, BodiesOnAReplacedPartOfAShiftedChainHearNothingNew) {
+    for (bool trigger : {true, false}) {
+        SCOPED_TRACE(trigger ? "trigger" : "solid");
+        log.clear();
+        SceneObject* wall = Object("wall", "Cave", {0, 0});
+        auto* edge = Shape<EdgeCollider2D>(wall, trigger);
+        Record(wall);
+        std::vector<Vec2> pts = Line(0, 200);
+        edge->SetPoints(pts);
+        std::vector<SceneObject*> bodies;
+        for (float x : {1.f, 19.75f}) {  // near the front and at the back
+            SceneObject* b =
+                Object(x < 10 ? "front" : "back", "Player", {x, trigger ? 0.1f : 0.4f});
+            Body(b);
+            Shape<CircleCollider2D>(b, false, [](auto& c) { c.radius = 0.3f; });
+            Record(b);
+            if (!trigger) Drive(b, {0, -2});  // pressed onto it
+            bodies.push_back(b);
+        }
+        Run(10);
+        const char* what = trigger ? " enter " : " collide ";
+        const Log first = log;
+        ASSERT_EQ(first.size(), 4u);
+        for (const char* id : {"front", "back"})
+            EXPECT_EQ(Count(std::string(id) + what + "Cave"), 1) << id;
+        for (int i = 0; i < 8; ++i) {
+            Shift(pts, 1, 1);
+            edge->SetPoints(pts);
+            Run(2);
+        }
+        EXPECT_EQ(log, first);
+        for (SceneObject* b : bodies) {
+            EXPECT_LT(std::abs(b->transform().position().y), 0.35f) << b->name();  // still on it
+            b->transform().SetPosition({b->transform().position().x, 5, 0});
+        }
+        Run(2);
+        if (trigger) {
+            EXPECT_EQ(Count("wall exit Player"), 2);
+            EXPECT_EQ(Count("front exit Cave"), 1);
+            EXPECT_EQ(Count("back exit Cave"), 1);
+            EXPECT_EQ(log.size(), 8u);
+        } else {
+            EXPECT_EQ(log, first);
+        }
+        for (SceneObject* b : bodies) scene.DestroyImmediate(b);
+        scene.DestroyImmediate(wall);
+    }
+}
+
+// Lists that are not a shift of the last one (or a shift the built chain cannot keep)
+// replace the whole chain: the wall is then where the new list says and as it is set, and
+// nowhere else, exactly as a fresh collider given that list.
+TEST_F(PhysicsTest, ChainChangeThatIsNotAShiftRebuildsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(EdgeCollider2D&, std::vector<Vec2>&)> change;
+        float x, dir;  // where a body is driven in, and which way
+        float stop;    // where it stops; NaN: it passes
+    };
+    const float pass = std::nanf("");
+    const std::vector<Case> cases = {
+        {"a kept point moved with a shift",
+         [](EdgeCollider2D&, std::vector<Vec2>& p) {
+             Shift(p, 8, 8);
+             for (size_t i = 90; i < 110; ++i) p[i].y = 1;
+         },
+         12.4f, -1, 1.25f},
+        {"points added at the front",
+         [](EdgeCollider2D&, std::vector<Vec2>& p) {
+             std::vector<Vec2> front = Line(p.front().x - 2, 20, 0.5f);
+             p.insert(p.begin(), front.begin(), front.end());
+         },
+         0.5f, -1, 0.75f},
+        {"points dropped at the back",
+         [](EdgeCollider2D&, std::vector<Vec2>& p) { p.resize(p.size() - 50); }, 19.6f, -1, pass},
+        {"the list reversed",
+         [](EdgeCollider2D&, std::vector<Vec2>& p) { std::reverse(p.begin(), p.end()); }, 11.6f, 1,
+         -0.25f},
+        {"a single point", [](EdgeCollider2D&, std::vector<Vec2>& p) { p.resize(1); }, 11.6f, -1,
+         pass},
+        {"offset changed, same points",
+         [](EdgeCollider2D& e, std::vector<Vec2>&) {
+             e.offset = {0, 1};
+         },
+         11.6f, -1, 1.25f},
+        {"made a trigger, with a shift",
+         [](EdgeCollider2D& e, std::vector<Vec2>& p) {
+             e.isTrigger = true;
+             Shift(p, 8, 8);
+         },
+         11.6f, -1, pass},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        SceneObject* wall = Object("wall", "Cave", {0, 0});
+        Record(wall);
+        auto* edge = wall->AddComponent<EdgeCollider2D>();
+        std::vector<Vec2> pts = Line(0, 200);
+        edge->SetPoints(pts);
+        for (int i = 0; i < 2; ++i) {  // chunks of uneven sizes first
+            Shift(pts, 8, 8);
+            edge->SetPoints(pts);
+            Run(1);
+        }
+        c.change(*edge, pts);
+        edge->SetPoints(pts);
+
+        SceneObject* fresh = Object("fresh", "Untagged", {0, 100});  // far away
+        auto* same = Shape<EdgeCollider2D>(fresh, edge->isTrigger, [&](auto& e) {
+            e.offset = edge->offset;
+            e.SetPoints(pts);
+        });
+        EXPECT_EQ(edge->fixtureCount(), same->fixtureCount());
+
+        SceneObject* b = Object("b", "Player", {c.x, -3 * c.dir});
+        Body(b);
+        Shape<CircleCollider2D>(b, false, [](auto& s) { s.radius = 0.25f; });
+        Record(b);
+        Drive(b, {0, 12 * c.dir});
+        Run(60);
+        const float y = b->transform().position().y;
+        if (std::isnan(c.stop)) {
+            EXPECT_GT(y * c.dir, 5.f);
+            EXPECT_EQ(Count("b collide Cave"), 0);
+        } else {
+            EXPECT_NEAR(y, c.stop, 0.1f);
+            std::sort(log.begin(), log.end());  // which side hears first is not fixed
+            EXPECT_EQ(log, (Log{"b collide Cave", "wall collide Player"}));
+        }
+        if (edge->isTrigger) {
+            EXPECT_EQ(Count("b enter Cave"), 1);
+        }
+        scene.DestroyImmediate(b);
+        scene.DestroyImmediate(fresh);
+        scene.DestroyImmediate(wall);
     }
 }
 
