@@ -123,8 +123,15 @@ void SaveDataController::CloudReadSuccessful(std::span<const uint8_t> dataByte) 
 }
 
 void SaveDataController::RefreshReaders() {
+    // The career screen shows the wallet's rocket count and picture, so the wallet takes
+    // the new parts first; its announcement still follows the career screen's refresh.
+    auto* shop = ShopController::Instance.Get();
+    if (shop) {
+        shop->rocketsData = data->rocketsData;
+        shop->shopData = data->shopData;
+    }
     if (auto* p = ProgressController::Instance.Get()) p->Start();
-    if (auto* s = ShopController::Instance.Get()) s->Start();
+    if (shop) shop->Start();
 }
 
 std::shared_ptr<GameData> SaveDataController::CompareGameData(std::shared_ptr<GameData> g1,

@@ -184,6 +184,27 @@ TEST(SaveStore, CloudCopyWithMoreOrEqualGamesWins) {
     }
 }
 
+// The career screen's rocket count and picture come from the wallet: they must show the
+// cloud record that replaced the local one, not the record it replaced.
+TEST(SaveStore, CareerScreenShowsTheCloudRecordsRockets) {
+    ProgressWorld w;
+    ProgressWorld::Put(SaveDataController::savePath, EncodeGameData(test::SampleGame(5)));
+    Text* rockets = w.NewText("rockets");
+    Image* picture = w.scene->CreateObject("picture")->AddComponent<Image>();
+    w.career().rocketText = rockets;
+    w.career().selectedRocket = picture;
+    w.Start();
+    EXPECT_EQ(rockets->text, "2");
+    EXPECT_FLOAT_EQ(picture->sprite.uv.x, 1.f);  // selected rocket 1
+    GameData cloud = test::SampleGame(5);
+    cloud.progressData->gamesPlayed = 99;
+    for (auto& r : cloud.rocketsData->items) r->ifBought = true;
+    cloud.shopData->selectedRocket = 4;
+    w.store().CloudReadSuccessful(EncodeGameData(cloud));
+    EXPECT_EQ(rockets->text, "5");
+    EXPECT_FLOAT_EQ(picture->sprite.uv.x, 4.f);
+}
+
 TEST(SaveStore, CloudBlobThatIsNotASaveChangesNothing) {
     ProgressWorld w;
     w.Start();
