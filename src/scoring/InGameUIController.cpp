@@ -37,6 +37,9 @@ void InGameUIController::Start() {
 }
 
 void InGameUIController::Update() {
+    // A second copy lives on until the end of its first frame; reading the distance there
+    // too would move the floating labels on twice in that frame.
+    if (Instance.Get() != this) return;
     UpdateScore();
 }
 

@@ -37,6 +37,24 @@ TEST_F(ObstacleTest, PushIsAlwaysRightwardAndWithinItsRanges) {
     }
 }
 
+// Spin first, then the push's y, then its x: the same seed must place the same rocks.
+TEST_F(ObstacleTest, DrawsSpinThenPushYThenPushX) {
+    for (uint64_t seed : {3u, 17u, 256u}) {
+        Random::Seed(seed);
+        const float spin = Random::Range(-45.f, 45.f);
+        const float y = Random::Range(-10.f, 10.f);
+        const float x = Random::Range(5.f, 20.f);
+        SceneObject* a = Pooled("asteroid");
+        auto* s = a->GetComponent<ObstacleMovementScript>();
+        Random::Seed(seed);
+        s->SetObstacleParameters();
+        EXPECT_EQ(s->rotationAroundZ, spin) << "seed " << seed;
+        EXPECT_EQ(s->moveDirection.y, y) << "seed " << seed;
+        EXPECT_EQ(s->moveDirection.x, x) << "seed " << seed;
+        s->ReturnToPool();
+    }
+}
+
 TEST_F(ObstacleTest, DriftsAndSpinsAtItsRate) {
     SceneObject* a = Pooled("asteroid");
     a->transform().SetPosition({0, 0, 0});

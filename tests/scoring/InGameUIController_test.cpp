@@ -58,5 +58,17 @@ TEST_F(HeadUpDisplay, SecondCopyDestroysItself) {
     EXPECT_EQ(scene.Find("InGameUI2"), nullptr);
 }
 
+// The copy lives until the end of its first frame; the labels must still move on once.
+TEST_F(HeadUpDisplay, SecondCopyDoesNotAdvanceTheLabelsInItsOneFrame) {
+    score->AuraUpdate(1);
+    Frames(1);
+    const float oneFrame = AlphaOf(0);
+    ASSERT_GT(oneFrame, 0.f);
+    scene.CreateObject("InGameUI2")->AddComponent<InGameUIController>();
+    Frames(1);
+    EXPECT_NEAR(AlphaOf(0), 2 * oneFrame, 1e-5f);
+    EXPECT_NEAR(ScoreText::currentTime, 2 * kDt, 1e-5f);
+}
+
 }  // namespace
 }  // namespace vm::test

@@ -77,7 +77,9 @@ void Scene::Activate(Component* c) {
     if (!c->awoken_) {
         c->awoken_ = true;
         c->Awake();
-        if (!c->owner_->activeInHierarchy_ || c->destroyMarked_) return;
+        // A copy that removed itself in Awake (a second controller) never runs.
+        if (!c->owner_->activeInHierarchy_ || c->destroyMarked_ || c->owner_->destroyMarked_)
+            return;
     }
     if (c->enabled_ && !c->live_) {
         c->live_ = true;

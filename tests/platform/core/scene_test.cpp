@@ -213,3 +213,19 @@ TEST(Scene, SecondStartNotRunOnReenable) {
     scene.Frame(1.f / 60.f);
     EXPECT_EQ(log.Count("p.Start"), 1u);
 }
+
+TEST(Scene, ACopyThatDestroysItselfInAwakeNeverRuns) {
+    ScopedLog log;
+    Scene scene;
+    struct SelfRemoving : Probe {
+        SelfRemoving() : Probe("x") {}
+        void Awake() override {
+            Probe::Awake();
+            scene().Destroy(&gameObject());
+        }
+    };
+    scene.CreateObject("copy")->AddComponent<SelfRemoving>();
+    scene.Frame(1.f / 60.f);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"x.Awake", "x.OnDestroy"}));
+    EXPECT_EQ(scene.objectCount(), 0u);
+}
