@@ -109,7 +109,12 @@ void GameController::CreatePlayer(Vec3 position) {
 void GameController::LinkPlayerEvents() {
     PlayerMovement* pm = playerMovement.Get();
     if (!pm) return;
-    pm->OnPlayerDeath.Add([this] { PlayerDeathEvent(); });
+    // The rocket may outlive this controller (a scene being torn down), so its death
+    // reaches the controller only while it exists.
+    Ref<GameController> self = this;
+    pm->OnPlayerDeath.Add([self] {
+        if (auto* g = self.Get()) g->PlayerDeathEvent();
+    });
     pm->OnPlayerDeath.Add([] {
         if (auto* s = SoundManager::Instance.Get()) s->rocketEngine.Stop();
     });

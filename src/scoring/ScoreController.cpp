@@ -2,20 +2,11 @@
 
 #include <cmath>
 
-#include "platform/core/Scene.h"
-#include "services/ShareManager.h"
-#if __has_include("progress/ShopController.h")
-#include "progress/ShopController.h"
-#define VM_HAS_SHOP 1
-#endif
-#if __has_include("progress/ProgressController.h")
-#include "progress/ProgressController.h"
-#define VM_HAS_PROGRESS 1
-#endif
-#if __has_include("menus/UIController.h")
 #include "menus/UIController.h"
-#define VM_HAS_UICONTROLLER 1
-#endif
+#include "platform/core/Scene.h"
+#include "progress/ProgressController.h"
+#include "progress/ShopController.h"
+#include "services/ShareManager.h"
 
 namespace vm {
 
@@ -72,19 +63,11 @@ int ScoreController::ReturnSecondaryScore() const {
 
 void ScoreController::UpdateFinalScore() {
     data.finalScore = ReturnSecondaryScore() + data.distanceTravelled;
-#ifdef VM_HAS_SHOP
     if (auto* shop = ShopController::Instance.Get()) shop->AddAuraAndSave(data.auraCollected);
-#endif
     bool newBest = false;
-#ifdef VM_HAS_PROGRESS
     if (auto* progress = ProgressController::Instance.Get())
         newBest = progress->UpdateProgress(data);
-#endif
-#ifdef VM_HAS_UICONTROLLER
     if (auto* ui = UIController::Instance.Get()) ui->SetFinalScoreText(data, newBest);
-#else
-    (void)newBest;
-#endif
 }
 
 void ScoreController::ShareFinalScore() {

@@ -26,11 +26,8 @@
 #include "platform/render/Screenshot.h"
 #include "support/TempDir.h"
 
-#if __has_include("platform/ui/UISystem.h")
 #include "platform/ui/UI.h"
 #include "platform/ui/UISystem.h"
-#define RENDER_TEST_HAS_UI 1
-#endif
 
 namespace vm {
 namespace {
@@ -387,7 +384,6 @@ TEST(RenderBinary, ScreenshotOptionWritesAPngOfTheWindowSize) {
     stbi_image_free(data);
 }
 
-#ifdef RENDER_TEST_HAS_UI
 TEST_F(RenderDisplay, UiLabelAndHalfFilledRadialImageDrawOverTheWorld) {
     rendertest::BuildRenderTestScene(*scene_);
     scene_->EmplaceSystem<UISystem>(*scene_);
@@ -435,7 +431,6 @@ TEST_F(RenderDisplay, UiLabelAndHalfFilledRadialImageDrawOverTheWorld) {
         }
     EXPECT_GT(light, 50);
 }
-#endif
 
 }  // namespace
 }  // namespace vm

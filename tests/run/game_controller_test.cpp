@@ -3,10 +3,13 @@
 
 #include <cmath>
 
+#include "atmosphere/SoundManager.h"
+#include "atmosphere/ThemeController.h"
 #include "cave/PathCreator.h"
 #include "menus/UIController.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 #include "platform/render/Camera.h"
 #include "run/GameController.h"
 #include "run/PlayerMovement.h"
@@ -85,6 +88,36 @@ TEST_F(Game, OneRevivePerRunAndRestartAllowsTheNextOne) {
     EXPECT_EQ(ui().reviveOffers, 2);
 }
 
+// The death's sounds, the revive's music and its stopping of a shake still under way, and
+// a new run's time scale and start-up steps.
+TEST_F(Game, DeathReviveAndRestartRunTheirSideSteps) {
+    SoundManager& sound = *SoundManager::Instance;
+    FollowCamera& cam = *gc().virtualCamera;
+    ASSERT_TRUE(sound.rocketEngine.isPlaying);
+    const int destroyedPlays = sound.rocketDestroyed.plays;
+    DieAt(1500.f);  // the death explosion's shake is 1/60 s into its 0.2 s
+    EXPECT_FALSE(sound.rocketEngine.isPlaying);
+    EXPECT_EQ(sound.rocketDestroyed.plays, destroyedPlays + 1);
+    ASSERT_FLOAT_EQ(cam.amplitudeGain, 3.f);
+
+    sound.inGameMusicPlaying = false;
+    gc().RevivePlayer();
+    EXPECT_TRUE(sound.inGameMusicPlaying);
+    EXPECT_TRUE(sound.rocketEngine.isPlaying);
+    h_->Frames(15);  // past 0.2 s: the stopped shake never writes its resting values
+    EXPECT_FLOAT_EQ(cam.amplitudeGain, 3.f);
+    EXPECT_FLOAT_EQ(cam.frequencyGain, 1.f);
+
+    const int themeStarts = ThemeController::Instance->startUps;
+    const int soundStarts = sound.startUps;
+    Time::timeScale = 0.01f;
+    gc().Restart();
+    EXPECT_FLOAT_EQ(Time::timeScale, 1.f);
+    EXPECT_EQ(ThemeController::Instance->startUps, themeStarts + 1);
+    EXPECT_EQ(sound.startUps, soundStarts + 1);
+    EXPECT_FALSE(gc().ifRevived);
+}
+
 TEST_F(Game, RestartGivesAFreshRocketAtTheOriginAndDetachesTheOldOne) {
     h_->Frames(60);
     PlayerMovement* old = h_->rocket();
@@ -154,6 +187,21 @@ TEST_F(Game, ASecondControllerRemovesItself) {
     h_->Frames(1);
     EXPECT_EQ(GameController::Instance.Get(), first);
     EXPECT_FALSE(other);
+}
+
+// A rocket that outlives its controller dies without reaching it.
+TEST_F(Game, ARocketThatOutlivesTheControllerDiesQuietly) {
+    Ref<PlayerMovement> rocket = h_->rocket();
+    h_->scene().DestroyImmediate(&gc().gameObject());
+    ASSERT_FALSE(GameController::Instance);
+    ASSERT_TRUE(rocket);
+    const int offers = ui().reviveOffers, finals = ui().finalScores;
+    ScoreController::Instance->DistanceUpdate(1500.f);
+    rocket->DestroyPlayer();
+    EXPECT_EQ(ui().reviveOffers, offers);
+    EXPECT_EQ(ui().finalScores, finals);
+    h_->Frames(1);
+    EXPECT_FALSE(rocket);
 }
 
 TEST_F(Game, ClearPlayerRemovesTheRocketAndIsHarmlessWithoutOne) {

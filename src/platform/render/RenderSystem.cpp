@@ -19,10 +19,7 @@
 #include "Renderers.h"
 #include "SortingLayers.h"
 
-#if __has_include("../ui/UISystem.h")
 #include "../ui/UISystem.h"
-#define VELMORA_HAS_UI_SYSTEM 1
-#endif
 
 namespace vm {
 
@@ -706,7 +703,6 @@ void RenderSystem::DrawWorld(const float* viewProj) {
 // --- UI ---
 
 void RenderSystem::DrawUI(int w, int h) {
-#ifdef VELMORA_HAS_UI_SYSTEM
     UISystem* ui = UISystem::Instance();
     if (!ui) return;
     ui_.Clear();
@@ -738,10 +734,6 @@ void RenderSystem::DrawUI(int w, int h) {
         ++stats_.drawCalls;
     }
     glDisable(GL_SCISSOR_TEST);
-#else
-    (void)w;
-    (void)h;
-#endif
 }
 
 // --- the frame ---
