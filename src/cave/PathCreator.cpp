@@ -102,10 +102,9 @@ void PathCreator::ResetPath() {
 }
 
 void PathCreator::IntializePath() {
-    if (pathShape && caveShape) {
-        scene().Destroy(pathShape.Get());
-        scene().Destroy(caveShape.Get());
-    }
+    // Each old shape goes on its own: one left behind would keep the last run's collider.
+    if (pathShape) scene().Destroy(pathShape.Get());
+    if (caveShape) scene().Destroy(caveShape.Get());
     auto makeShape = [&](const Template& t, const char* fallbackName,
                          std::shared_ptr<Mesh>& m) -> SceneObject* {
         SceneObject* obj = t ? scene().Instantiate(t) : scene().CreateObject(fallbackName);

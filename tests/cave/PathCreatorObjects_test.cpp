@@ -317,3 +317,48 @@ TEST_F(Placement, ResetAndRevivalClearTheirLists) {
     EXPECT_TRUE(c.objectCollection.empty());
     EXPECT_FALSE(shield->activeSelf());
 }
+
+TEST_F(Placement, CaveTypesAreDrawnEveryFiftySegmentsAndNarrowBringsADisabler) {
+    struct Case {
+        PathProgressionParameters::LevelCaveType caves;
+        CaveType drawn;
+        int disablersPerDraw;
+    };
+    const Case cases[] = {{{0, 0, 1}, CaveType::narrow, 1}, {{0, 1, 0}, CaveType::normal, 0}};
+    for (const Case& k : cases) {
+        Scene s;
+        s.EmplaceSystem<PhysicsWorld>(s);
+        // Density 0: the only placements are aura rings and disablers.
+        CaveRig rig(s, CaveOptions{.rows = {{0, 1, 0, 0, 0}}, .caves = k.caves});
+        PathCreator& c = *rig.cave;
+        const auto label = ::testing::Message() << "drawn " << int(k.drawn);
+        // One recycled segment per frame; the segment built with count n sees the type drawn
+        // before it.
+        auto buildNext = [&] {
+            rig.MoveRocketTo(c.pathPointCollection.front().x + 101);
+            rig.Frames(1);
+        };
+        for (int done = 0; done < 2; ++done) {
+            const int32_t drawAt = 50 * (done + 1);
+            while (rig.progression->GetSegmentCount() < drawAt) {
+                buildNext();
+                // Between draws the type stays put and nothing draws a disabler.
+                EXPECT_EQ(c.caveType, done == 0 ? CaveType::none : k.drawn) << label;
+                EXPECT_EQ(c.placed.missileDisabler, done * k.disablersPerDraw) << label;
+            }
+            buildNext();  // the segment with count drawAt
+            EXPECT_EQ(rig.progression->GetSegmentCount(), drawAt + 1) << label;
+            EXPECT_EQ(c.caveType, k.drawn) << label;
+            ASSERT_EQ(c.placed.missileDisabler, (done + 1) * k.disablersPerDraw) << label;
+            if (k.disablersPerDraw > 0) {
+                // On the ground line at the end of the segment that drew the narrow type.
+                const Vec3 end = c.pathPointCollection.back();
+                auto it = std::find_if(
+                    c.objectCollection.rbegin(), c.objectCollection.rend(),
+                    [](const Ref<SceneObject>& o) { return o && o->tag() == "MissileDisabler"; });
+                ASSERT_NE(it, c.objectCollection.rend()) << label;
+                EXPECT_EQ((*it)->transform().position(), (Vec3{end.x, end.y, 0})) << label;
+            }
+        }
+    }
+}

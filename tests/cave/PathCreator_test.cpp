@@ -223,6 +223,22 @@ TEST_F(Geometry, ResetRebuildsTheCaveFromTheOriginWithNewShapes) {
     ExpectLayout(c, 12, 4);
 }
 
+TEST_F(Geometry, ResetRemovesAnOldShapeEvenWhenItsPartnerIsGone) {
+    CaveRig rig(scene);
+    PathCreator& c = *rig.cave;
+    const Ref<SceneObject> oldGround = c.pathShape;
+    scene.Destroy(c.caveShape.Get());
+    rig.Frames(1);
+    ASSERT_FALSE(c.caveShape);
+    c.ResetPath();
+    rig.Frames(1);
+    // Left behind, the old ground would keep last run's edge collider in the new cave.
+    EXPECT_FALSE(oldGround);
+    EXPECT_TRUE(c.pathShape);
+    EXPECT_TRUE(c.caveShape);
+    ExpectLayout(c, 12, 4);
+}
+
 TEST_F(Geometry, BezierIsRepeatedClampedInterpolation) {
     const Vec2 s{0, 0}, a{5, 0}, b{5, 10}, e{10, 10};
     EXPECT_EQ(PathCreator::EvaluateBezierCubic(s, a, b, e, 0), s);
