@@ -1,5 +1,7 @@
 #include "menus/AlertMessageController.h"
 
+#include "menus/BoxGrowth.h"
+
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 
@@ -29,16 +31,7 @@ void AlertMessageController::CloseAlertBox() {
 }
 
 Routine AlertMessageController::GrowBox() {
-    // The real frame length: a box opened while the game is slowed (the exit question
-    // runs at 0.01) or paused must still open in about 0.2 s.
-    const float step = Time::unscaledDeltaTime / kAnimationTime;
-    if (auto* h = holder.Get()) h->transform().SetLocalScale({0, 0, 0});
-    while (auto* h = holder.Get()) {
-        Vec3 s = h->transform().localScale();
-        if (s.x > 1.f) break;  // ends slightly above full size, as it lands
-        h->transform().SetLocalScale({s.x + step, s.y + step, s.z + step});
-        co_await NextFrame{};
-    }
+    co_await GrowBoxHolder(holder, kAnimationTime);
 }
 
 Routine AlertMessageController::KillOnAnimationEnd() {

@@ -1,5 +1,7 @@
 #include "menus/ConfirmMessageController.h"
 
+#include "menus/BoxGrowth.h"
+
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 
@@ -62,15 +64,7 @@ void ConfirmMessageController::CloseConfirmBox() {
 }
 
 Routine ConfirmMessageController::GrowBox() {
-    // The real frame length: the exit question slows the game to 0.01 before it opens.
-    const float step = Time::unscaledDeltaTime / kGrowTime;
-    if (auto* h = holder.Get()) h->transform().SetLocalScale({0, 0, 0});
-    while (auto* h = holder.Get()) {
-        Vec3 s = h->transform().localScale();
-        if (s.x > 1.f) break;
-        h->transform().SetLocalScale({s.x + step, s.y + step, s.z + step});
-        co_await NextFrame{};
-    }
+    co_await GrowBoxHolder(holder, kGrowTime);
 }
 
 Routine ConfirmMessageController::KillOnAnimationEnd() {
