@@ -9,6 +9,7 @@
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "run/GameController.h"
 #include "run/PlayerMovement.h"
 
@@ -49,14 +50,41 @@ bool Pilot::CaveBandAt(float x, float& ground, float& ceiling) {
     return true;
 }
 
+void Pilot::SampleBand(float fromX) {
+    bandX0_ = fromX;
+    bandCount_ = 0;
+    PathCreator* cave = PathCreator::Instance.Get();
+    if (!cave || cave->pathPointCollection.size() < 2) return;
+    const auto& pts = cave->pathPointCollection;
+    size_t i = 1;
+    for (int k = 0; k < kBandSamples; ++k) {
+        const float x = fromX + float(k) * kBandStep;
+        while (i + 1 < pts.size() && pts[i].x < x) ++i;
+        const float t = InverseLerp(pts[i - 1].x, pts[i].x, x);
+        bandGround_[k] = pts[i - 1].y + (pts[i].y - pts[i - 1].y) * t;
+        bandCeiling_[k] = pts[i - 1].z + (pts[i].z - pts[i - 1].z) * t;
+    }
+    bandCount_ = kBandSamples;
+}
+
+bool Pilot::BandAt(float x, float& ground, float& ceiling) const {
+    const float u = (x - bandX0_) / kBandStep;
+    if (bandCount_ < 2 || u < 0.f || u >= float(bandCount_ - 1))
+        return CaveBandAt(x, ground, ceiling);
+    const int k = static_cast<int>(u);
+    const float t = u - float(k);
+    ground = bandGround_[k] + (bandGround_[k + 1] - bandGround_[k]) * t;
+    ceiling = bandCeiling_[k] + (bandCeiling_[k + 1] - bandCeiling_[k]) * t;
+    return true;
+}
+
 // The height to aim for: the cave's middle, or the nearest height across the cave that
-// keeps clear of the obstacles ahead (none while the shield smashes them).
+// keeps clear of the walls, rocks (none while the shield smashes them) and missiles ahead,
+// drawn a little toward shield pickups on the way.
 float Pilot::ChooseAim(const PlayerMovement& pm, Vec3 p, float middle) {
     PathCreator* cave = PathCreator::Instance.Get();
     float ground = 0, ceiling = 0;
-    if (!cave || pm.ifShieldIsActive ||
-        !CaveBandAt(p.x + 0.5f * PlayerMovement::alongX, ground, ceiling))
-        return middle;
+    if (!cave || !CaveBandAt(p.x + 0.5f * PlayerMovement::alongX, ground, ceiling)) return middle;
     float g2 = 0, c2 = 0;
     if (CaveBandAt(p.x + PlayerMovement::alongX, g2, c2)) {
         ground = std::max(ground, g2);
@@ -64,72 +92,118 @@ float Pilot::ChooseAim(const PlayerMovement& pm, Vec3 p, float middle) {
     }
     const float lo = ground + wallMargin, hi = ceiling - wallMargin;
     if (lo >= hi) return middle;
+    SampleBand(p.x - 200.f);
     // The rocket closes most of the gap to its target within about speed * 0.25 units.
     const float reach = std::max(pm.data.speed * 0.25f, 1.f);
     // The rocket's path toward a candidate height, sampled ahead, against every obstacle
-    // near it: the worst overlap counts.
-    auto conflicts = [&](float cand) {
-        float worst = 0;
+    // near it: the worst overlap counts, less the best shield pickup passed. `limit` is a
+    // cost at which the candidate has already lost: the costly missile flights are skipped.
+    auto conflicts = [&](float cand, float limit) {
+        float worst = 0, bonus = 0;
+        const float speed = std::max(pm.data.speed, 1.f);
         for (const Ref<SceneObject>& ref : cave->objectCollection) {
             SceneObject* o = ref.Get();
-            if (!o || !o->activeInHierarchy() || !o->CompareTag("Obstacle")) continue;
-            const Vec3 q = o->transform().position();
-            const float clear = clearance + 0.5f * o->transform().lossyScale().x;
-            if (q.x < p.x - clear || q.x > p.x + lookAhead) continue;
+            if (!o || !o->activeInHierarchy()) continue;
+            const bool rock = o->CompareTag("Obstacle");
+            const bool shield = o->CompareTag("Shield");
+            // The shield smashes rocks; while it lasts only its renewal is worth a detour.
+            if (rock && pm.ifShieldIsActive) continue;
+            if (!rock && !shield) continue;
+            const Vec3 q0 = o->transform().position();
+            // Rocks drift: follow their bodies' velocity along the rocket's way.
+            Vec2 v{0, 0};
+            if (rock)
+                if (const auto* body = o->GetComponent<Rigidbody2D>()) v = body->velocity();
+            const float clear = rock ? clearance + 0.5f * o->transform().lossyScale().x : 2.5f;
+            const float relative = speed - v.x;
+            if (q0.x < p.x - clear || q0.x > p.x + lookAhead * std::max(relative / speed, 0.3f))
+                continue;
             for (float ahead = 0.f; ahead <= lookAhead; ahead += 2.f) {
+                const float t = ahead / speed;
+                const Vec2 q{q0.x + v.x * t, q0.y + v.y * t};
                 const float dx = q.x - (p.x + ahead);
                 if (std::fabs(dx) >= clear) continue;
                 const float y = cand + (p.y - cand) * std::exp(-ahead / reach);
                 const float d = std::sqrt(dx * dx + (y - q.y) * (y - q.y));
-                if (d < clear)
+                if (d >= clear) continue;
+                if (rock)
                     worst = std::max(worst, (clear - d + 1.f) * (1.f + 20.f / (ahead + 5.f)));
+                else
+                    bonus = std::max(bonus, (clear - d) * shieldPull);
             }
         }
         // The walls along the way.
-        for (float ahead = 4.f; ahead <= lookAhead; ahead += 4.f) {
+        for (float ahead = 2.f; ahead <= lookAhead; ahead += 2.f) {
             float g = 0, c = 0;
-            if (!CaveBandAt(p.x + ahead, g, c)) break;
+            if (!BandAt(p.x + ahead, g, c)) break;
             const float y = cand + (p.y - cand) * std::exp(-ahead / reach);
             const float room = std::min(y - g, c - y);
-            if (room < wallMargin) worst = std::max(worst, (wallMargin - room + 1.f) * 2.f);
+            if (room < wallMargin) worst = std::max(worst, (wallMargin - room + 1.f) * wallWeight);
         }
         // Missiles: each one's homing flight, simulated with its own steering rule against
-        // the rocket's path to the candidate, over the next 1.5 s; one that meets a wall
-        // first is no threat.
-        for (const Ref<SceneObject>& ref : cave->missileObjects) {
-            SceneObject* o = ref.Get();
-            if (!o || !o->activeInHierarchy() || !o->CompareTag("Missile")) continue;
-            const MissileScript* m = o->GetComponent<MissileScript>();
-            if (!m) continue;
-            Vec3 q = o->transform().position();
-            if (std::fabs(q.x - p.x) > 60.f) continue;
-            Vec3 heading = o->transform().right();
-            const bool homing = m->follower && m->target;
-            constexpr float dt = 1.f / 30.f;
-            for (float t = dt; t <= 1.5f; t += dt) {
-                const Vec3 r{p.x + pm.data.speed * t,
-                             cand + (p.y - cand) * std::exp(-t * pm.data.speed / reach), 0};
-                if (homing) {
-                    const Vec3 d = (r - q).Normalized();
-                    heading = Slerp(heading, d, Clamp01(m->rotationRate * dt));
+        // the rocket's path over the next seconds; one that meets a wall first is no threat.
+        // The path is the candidate, or the candidate and then a late sharp move elsewhere:
+        // a missile's heading lags, so a late swerve makes it overshoot. The best follow-up
+        // counts, as the pilot re-plans every frame.
+        auto missileThreat = [&](float switchAt, float second) {
+            float threat = 0;
+            for (const Ref<SceneObject>& ref : cave->missileObjects) {
+                SceneObject* o = ref.Get();
+                if (!o || !o->activeInHierarchy() || !o->CompareTag("Missile")) continue;
+                const MissileScript* m = o->GetComponent<MissileScript>();
+                if (!m) continue;
+                Vec3 q = o->transform().position();
+                if (std::fabs(q.x - p.x) > missileRange) continue;
+                Vec3 heading = o->transform().right();
+                const bool homing = m->follower && m->target;
+                constexpr float dt = 1.f / 15.f;
+                const float rate = speed / reach;
+                const float atSwitch = cand + (p.y - cand) * std::exp(-switchAt * rate);
+                for (float t = dt; t <= missileHorizon; t += dt) {
+                    const float y = t < switchAt ? cand + (p.y - cand) * std::exp(-t * rate)
+                                                 : second + (atSwitch - second) *
+                                                                std::exp(-(t - switchAt) * rate);
+                    const Vec3 r{p.x + speed * t, y, 0};
+                    if (homing) {
+                        const Vec3 d = (r - q).Normalized();
+                        heading = Slerp(heading, d, Clamp01(m->rotationRate * dt));
+                    }
+                    q += heading * (m->speed * dt);
+                    float g = 0, c = 0;
+                    if (BandAt(q.x, g, c) && (q.y < g || q.y > c)) break;
+                    // A swerve that runs the rocket into a wall is no way out.
+                    if (t >= switchAt && BandAt(r.x, g, c) &&
+                        std::min(r.y - g, c - r.y) < 0.5f * wallMargin)
+                        threat = std::max(threat, 50.f);
+                    const float dist = (q - r).Length();
+                    if (dist < missileClearance)
+                        threat =
+                            std::max(threat, (missileClearance - dist + 1.f) * (1.f + 1.f / t));
                 }
-                q += heading * (m->speed * dt);
-                float g = 0, c = 0;
-                if (CaveBandAt(q.x, g, c) && (q.y < g || q.y > c)) break;
-                const float dist = (q - r).Length();
-                if (dist < missileClearance)
-                    worst = std::max(worst, (missileClearance - dist + 1.f) * (1.f + 1.f / t));
             }
+            return threat;
+        };
+        if (worst - bonus >= limit) return worst - bonus;
+        float threat = missileThreat(1e9f, cand);
+        if (threat > worst) {
+            constexpr float kSwitchTimes[] = {0.4f, 0.8f};
+            constexpr int kFollowUps = 4;
+            for (float at : kSwitchTimes)
+                for (int k = 0; k <= kFollowUps && threat > worst; ++k)
+                    threat = std::min(
+                        threat, missileThreat(at, lo + (hi - lo) * float(k) / float(kFollowUps)));
         }
-        return worst;
+        worst = std::max(worst, threat);
+        return worst - bonus;
     };
     float best = Clamp(middle, lo, hi), bestCost = 1e9f;
     const int n = 12;
     for (int i = -1; i <= n; ++i) {
         // i = -1 is the last choice, kept unless something better shows up (no dithering).
         const float cand = i < 0 ? Clamp(lastAim_, lo, hi) : lo + (hi - lo) * float(i) / float(n);
-        const float cost =
-            conflicts(cand) * 100.f + std::fabs(cand - middle) * 0.2f + (i < 0 ? 0.f : 0.5f);
+        const float extra = std::fabs(cand - middle) * 0.2f + (i < 0 ? 0.f : 0.5f);
+        if (extra >= bestCost) continue;
+        const float cost = conflicts(cand, (bestCost - extra) * 0.01f) * 100.f + extra;
         if (cost < bestCost) {
             bestCost = cost;
             best = cand;

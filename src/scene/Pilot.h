@@ -29,6 +29,14 @@ class Pilot : public Component {
     float clearance = 4.5f;
     float wallMargin = 6.5f;
     float missileClearance = 6.f;
+    // How much a close wall weighs against other dangers (a wall is certain, a missile's
+    // flight is foreseen).
+    float wallWeight = 8.f;
+    // How far from the rocket a missile is followed, and for how long its flight is foreseen.
+    float missileRange = 120.f;
+    float missileHorizon = 2.5f;
+    // How much a shield pickup on the way is worth, per unit of closeness.
+    float shieldPull = 0.01f;
 
     void Awake() override;
     void OnDestroy() override;
@@ -37,6 +45,17 @@ class Pilot : public Component {
 
   private:
     float ChooseAim(const PlayerMovement& pm, Vec3 p, float middle);
+
+    // The cave's band sampled once a frame around the rocket, for the many look-ups of the
+    // flight simulations.
+    static constexpr int kBandSamples = 512;
+    static constexpr float kBandStep = 1.f;
+    void SampleBand(float fromX);
+    bool BandAt(float x, float& ground, float& ceiling) const;
+    float bandX0_ = 0;
+    int bandCount_ = 0;
+    float bandGround_[kBandSamples] = {};
+    float bandCeiling_[kBandSamples] = {};
 
     float lastAim_ = 0;
     bool down_ = false;

@@ -66,8 +66,9 @@ TEST(Runs, UnsteeredRocketCrashesEveryRun) {
 }
 
 // The pilot keeps the rocket off the walls and out of the way of obstacles and missiles
-// for runs of thousands of metres; over ten minutes it covers well over ten thousand,
-// where an unsteered rocket manages a few hundred a run.
+// (swerving late so homing missiles overshoot) for runs of thousands of metres; over ten
+// minutes it covers well over ten thousand, where an unsteered rocket manages a few
+// hundred a run.
 TEST(Runs, PilotFliesOnForThousandsOfMetres) {
     HarnessOptions o;
     o.seed = 1;
@@ -84,9 +85,9 @@ TEST(Runs, PilotFliesOnForThousandsOfMetres) {
         best = std::max(best, d);
         if (r["hit"] == "Cave" || r["hit"] == "Path") ++walls;
     }
-    EXPECT_GT(total, 10000);
-    EXPECT_GT(best, 1500);
-    EXPECT_GT(total / static_cast<int>(runs.size()), 800);
+    EXPECT_GT(total, 12000);
+    EXPECT_GT(best, 1700);
+    EXPECT_GT(total / static_cast<int>(runs.size()), 1000);
     EXPECT_LE(walls * 4, static_cast<int>(runs.size()));  // mostly not the walls
 }
 
