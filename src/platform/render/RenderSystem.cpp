@@ -59,6 +59,17 @@ bool ReadFile(const std::string& path, std::string& out) {
     return true;
 }
 
+// The compiler's or linker's message, without trailing NULs and newlines.
+template <typename GetIv, typename GetLog>
+std::string InfoLog(GLuint id, GetIv getIv, GetLog getLog) {
+    GLint len = 0;
+    getIv(id, GL_INFO_LOG_LENGTH, &len);
+    std::string log(static_cast<size_t>(std::max(len, 1)), '\0');
+    getLog(id, len, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    return log;
+}
+
 unsigned Compile(GLenum type, const std::string& source, std::string& error) {
     GLuint s = glCreateShader(type);
     const char* src = source.c_str();
@@ -67,11 +78,7 @@ unsigned Compile(GLenum type, const std::string& source, std::string& error) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::string log(static_cast<size_t>(std::max(len, 1)), '\0');
-        glGetShaderInfoLog(s, len, nullptr, log.data());
-        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+        const std::string log = InfoLog(s, glGetShaderiv, glGetShaderInfoLog);
         error = log.empty() ? "compile failed" : log;
         glDeleteShader(s);
         return 0;
@@ -89,11 +96,7 @@ unsigned Link(unsigned vs, unsigned fs, std::string& error) {
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-        std::string log(static_cast<size_t>(std::max(len, 1)), '\0');
-        glGetProgramInfoLog(p, len, nullptr, log.data());
-        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+        const std::string log = InfoLog(p, glGetProgramiv, glGetProgramInfoLog);
         error = "link failed: " + log;
         glDeleteProgram(p);
         return 0;
