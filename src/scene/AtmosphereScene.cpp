@@ -14,6 +14,7 @@
 #include "atmosphere/ScrollScript.h"
 #include "atmosphere/ThemeController.h"
 #include "cave/ObjectPooler.h"
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -226,12 +227,15 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     theme->lightningLifeCycle = f.CurveOf(bolt, "lightning", "lifeCycle");
     theme->lightningLifeCycle2 = f.CurveOf(bolt, "lightning", "lifeCycle2");
 
-    // The parallax rows, far to near, under the theme controller (it fogs them).
+    // The parallax rows, far to near, under the theme controller (it fogs them). Their
+    // pools pick templates at random; the scenery must not shift the cave a seed gives.
+    const uint64_t sequence = Random::Position();
     const auto& layers = f.Array(root, "", "layers", 1);
     for (size_t i = 0; i < layers.size(); ++i)
         BuildLayer(themeObj, f, layers[i], "layers[" + std::to_string(i) + "]");
 
     themeObj.SetActive(true);
+    Random::SetPosition(sequence);
 
     // The glow pass on the main camera.
     if (Camera* cam = Camera::main()) {
