@@ -18,6 +18,8 @@ void BuildObjects(Scene& scene, SceneContext& ctx);
 void BuildRockets(Scene& scene, SceneContext& ctx);
 void BuildProgress(Scene& scene, SceneContext& ctx);
 void BuildRun(Scene& scene, SceneContext& ctx);
+// The sound controller, its mixers, sources and one-shot templates (called by BuildRun).
+void BuildSound(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
 void BuildScoring(Scene& scene, SceneContext& ctx);
 // After everything exists: what the options ask for (--start game, --pilot auto).

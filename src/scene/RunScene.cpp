@@ -251,7 +251,7 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
     }
 
     // The stand-ins come first, so the controller's wiring finds them.
-    scene.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    BuildSound(scene, ctx);
     scene.CreateObject("ThemeController")->AddComponent<ThemeController>();
     scene.CreateObject("UIController")->AddComponent<UIController>();
 
