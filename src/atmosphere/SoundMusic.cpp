@@ -528,7 +528,7 @@ std::shared_ptr<const Song> RunSong() {
     auto s = std::make_shared<Song>();
     s->bpm = 128.f;
     s->bars = 24;
-    s->master = 0.8f;
+    s->master = 0.23f;
     s->room = 0.8f;
     s->echoBeats = 0.75;
     s->echoFeedback = 0.35f;
