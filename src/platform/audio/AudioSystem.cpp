@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +22,23 @@ namespace {
 AudioSystem* g_current = nullptr;
 constexpr size_t kBakeChunk = AudioClip::kRate / 2;
 constexpr size_t kRingFloats = size_t(AudioClip::kRate) * 4 * AudioEngine::kChannels;  // 4 s
+
+// On Linux SDL reaches ALSA through libasound, which prints several lines of its own to
+// stderr when there is no sound card. We say that once ourselves, so its printer is
+// silenced (in the same library instance SDL loads) before SDL tries it.
+#if defined(__linux__) && !defined(__ANDROID__)
+extern "C" void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+void QuietAlsa() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using Setter = int (*)(Handler);
+        if (auto set = reinterpret_cast<Setter>(dlsym(lib, "snd_lib_error_set_handler")))
+            set(&SilentAlsaError);
+    }
+#endif
+}
 }  // namespace
 
 AudioSystem::AudioSystem()
@@ -48,6 +69,7 @@ bool AudioSystem::OpenDevice() {
         said = true;
         return false;
     };
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
     SDL_AudioSpec want{}, have{};
     want.freq = AudioEngine::kRate;
