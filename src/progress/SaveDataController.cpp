@@ -46,10 +46,8 @@ std::shared_ptr<GameData> SaveDataController::DefaultGameData() {
 }
 
 void SaveDataController::Alert(std::string_view text) {
-    if (showAlert)
-        showAlert(text);
-    else
-        Log::Warning("alert: " + std::string(text));
+    Log::Warning("alert: " + std::string(text));
+    if (showAlert) showAlert(text);
 }
 
 void SaveDataController::BlockSaving(const std::string& why) {

@@ -102,7 +102,7 @@ class SaveDataController : public Component {
     FrameEnd* frameEnd_ = nullptr;
     bool writePending_ = false;
     bool savingBlocked_ = false;
-    static inline bool failureShown_ = false;  // once per program run
+    bool failureShown_ = false;  // once per program run (one store a program)
 };
 
 }  // namespace vm
