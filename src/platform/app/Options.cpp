@@ -19,6 +19,7 @@ std::string Usage() {
            "  --screenshot FILE     write the last frame as PNG when the program ends\n"
            "  --verbose             debug lines on standard error too (always in the log "
            "file)\n"
+           "  --fixed-step          windowed: fixed 1/60 s frames as fast as they draw\n"
            "  --help                show this text\n";
 }
 
@@ -47,6 +48,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.headless = true;
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--fixed-step") {
+            o.fixedStep = true;
         } else if (a == "--window") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');

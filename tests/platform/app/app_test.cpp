@@ -24,7 +24,7 @@ TEST(Options, ParsesEveryOption) {
     auto o = ParseOptions({"--window", "800x600", "--data-dir", "/tmp/x", "--seed", "9",
                            "--headless", "--frames", "120", "--start", "game", "--pilot", "auto",
                            "--report", "r.json", "--screenshot", "s.png", "--fullscreen",
-                           "--verbose"},
+                           "--verbose", "--fixed-step"},
                           err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->windowWidth, 800);
@@ -40,6 +40,8 @@ TEST(Options, ParsesEveryOption) {
     EXPECT_TRUE(o->fullscreen);
     EXPECT_TRUE(o->verbose);
     EXPECT_FALSE(ParseOptions({}, err)->verbose);
+    EXPECT_TRUE(o->fixedStep);
+    EXPECT_FALSE(ParseOptions({}, err)->fixedStep);
 }
 
 TEST(Options, RejectsWhatIsWrongAndSaysWhy) {
