@@ -5,6 +5,7 @@
 //   rocket templates (ctx.rockets)                      BuildRockets
 //   save store, wallet, career record                   BuildProgress
 //   camera, game controller, sound and screen stand-ins BuildRun
+//   sky, theme cycle, parallax rows, weather, glow       BuildAtmosphere
 //   difficulty controller, then the cave builder        BuildCave
 //   score keeper, head-up display, boxes                BuildScoring
 // Each may throw AssetError while reading assets/.
@@ -18,6 +19,7 @@ void BuildObjects(Scene& scene, SceneContext& ctx);
 void BuildRockets(Scene& scene, SceneContext& ctx);
 void BuildProgress(Scene& scene, SceneContext& ctx);
 void BuildRun(Scene& scene, SceneContext& ctx);
+void BuildAtmosphere(Scene& scene, SceneContext& ctx);
 // The sound controller, its mixers, sources and one-shot templates (called by BuildRun).
 void BuildSound(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
