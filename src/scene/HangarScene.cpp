@@ -78,8 +78,11 @@ class HangarDots : public Component {
 
 // ---- look --------------------------------------------------------------------------------
 
+// A rect in its parent: the anchor point "at" (the centre unless given), a pivot that
+// follows the anchor unless given, the position from it and the size.
 struct Box {
     Vec2 pos, size;
+    Vec2 at{0.5f, 0.5f}, pivot{0.5f, 0.5f};
 };
 
 struct TextBox {
@@ -129,7 +132,15 @@ Vec2 Positive(const AssetFile& f, const nlohmann::json& o, const std::string& p,
 Box ReadBox(const AssetFile& f, const nlohmann::json& o, const std::string& p, const char* k) {
     const auto& b = f.Object(o, p, k);
     const std::string path = p.empty() ? k : p + "." + k;
-    return {f.Vec2Of(b, path, "pos"), Positive(f, b, path, "size")};
+    Box box{f.Vec2Of(b, path, "pos"), Positive(f, b, path, "size")};
+    auto unit = [&](const char* field) {
+        const Vec2 v = f.Vec2Of(b, path, field);
+        if (v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1) f.Fail(path, field, "must lie in [0, 1]");
+        return v;
+    };
+    if (b.contains("at")) box.at = box.pivot = unit("at");
+    if (b.contains("pivot")) box.pivot = unit("pivot");
+    return box;
 }
 
 TextBox ReadTextBox(const AssetFile& f, const nlohmann::json& o, const std::string& p,
@@ -246,6 +257,14 @@ SceneObject& Child(SceneObject& parent, const char* name, Vec2 pos, Vec2 size) {
     return o;
 }
 
+SceneObject& Child(SceneObject& parent, const char* name, const Box& b) {
+    SceneObject& o = Child(parent, name, b.pos, b.size);
+    auto* r = o.GetComponent<UIRect>();
+    r->anchorMin = r->anchorMax = b.at;
+    r->pivot = b.pivot;
+    return o;
+}
+
 Image* AddImage(SceneObject& o, Color color, Sprite sprite = {}) {
     auto* i = o.AddComponent<Image>();
     i->color = color;
@@ -333,14 +352,19 @@ void BuildBar(SceneObject& bar, const Look& l, const char* icon, const char* lab
 void BuildHangarPanel(Scene& scene, SceneContext& ctx, SceneObject& menus, SceneObject& panel,
                       const Look& l) {
     // The wallet, where a player looks for it before spending.
-    SceneObject& balance = Child(panel, "Balance", l.balance.pos, l.balance.size);
+    // Drawn as on the home screen: the aura at the left, the value right-aligned after it.
+    SceneObject& balance = Child(panel, "Balance", l.balance);
     AddPanel(balance, l.card, l.balance.size.y * 0.5f);
-    balance.AddComponent<CentredRow>()->spacing = 12;
-    AddImage(Child(balance, "AuraIcon", {}, {l.balanceIcon, l.balanceIcon}), l.aura,
-             HangarArt::Get("aura"));
+    const float iconX = l.balance.size.y * 0.55f;
+    AddImage(Child(balance, "AuraIcon", {iconX - l.balance.size.x * 0.5f, 0},
+                   {l.balanceIcon, l.balanceIcon}),
+             l.gold, HangarArt::Get("aura"));
+    const float valueLeft = iconX * 2, valueRight = l.balance.size.y * 0.36f;
+    const float valueWidth = l.balance.size.x - valueLeft - valueRight;
     balance.AddComponent<AuraUpdater>()->auraText =
-        AddText(Child(balance, "Value", {}, l.balance.size), l.balanceFont, true, l.text,
-                Text::Align::Center, "0");
+        AddText(Child(balance, "Value", {(valueLeft - valueRight) * 0.5f, 0},
+                      {valueWidth, l.balance.size.y}),
+                l.balanceFont, true, l.gold, Text::Align::Right, "0");
 
     // The stage: a soft light behind the rocket.
     SceneObject& stage = Child(panel, "Stage", l.stage.pos, l.stage.size);

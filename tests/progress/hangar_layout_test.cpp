@@ -83,7 +83,8 @@ void ExpectTidy(Scene& scene, const char* panel, const std::string& what, int w,
 
 TEST(HangarLayout, FitsEveryScreenShapeInEveryState) {
     const std::pair<int, int> screens[] = {
-        {1024, 768}, {1280, 960}, {1280, 720}, {1920, 1080}, {2400, 1080}, {2560, 1080}, {3200, 1440},
+        {1024, 768},  {1280, 960},  {1280, 720},  {1920, 1080},
+        {2400, 1080}, {2560, 1080}, {3200, 1440},
     };
     for (auto [w, h] : screens) {
         test::HarnessOptions o;
@@ -102,8 +103,8 @@ TEST(HangarLayout, FitsEveryScreenShapeInEveryState) {
             int32_t shown;
             bool bought;
             const char* what;
-        } states[] = {{0, true, "selected"}, {2, false, "locked"}, {3, false, "last"},
-                      {1, true, "bought"}};
+        } states[] = {
+            {0, true, "selected"}, {2, false, "locked"}, {3, false, "last"}, {1, true, "bought"}};
         for (const auto& s : states) {
             shop->shopData->selectedAnyRocket = s.shown;
             shop->rocketsData->items[size_t(s.shown)]->ifBought = s.bought || s.shown == 0;
