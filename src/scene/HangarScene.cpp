@@ -58,7 +58,7 @@ class CentredRow : public Component {
                 if (t->text.empty()) continue;
                 w = std::max(t->preferredWidth(), 1.f);
             }
-            f(*r, w);
+            f(*r, w * o.transform().localScale().x);
         }
     }
 };
@@ -415,28 +415,29 @@ void BuildHangarPanel(Scene& scene, SceneContext& ctx, SceneObject& menus, Scene
     SceneObject& agility = Child(panel, "Agility", {0, l.barRows[1]}, l.barSize);
     BuildBar(agility, l, "agility", "AGILITY");
 
-    // The select / unlock button; its content is scaled so that the label's fixed size
-    // reads at the screen's type size.
+    // The select / unlock button. The label keeps its fixed size in every state, so it is
+    // scaled to read at the screen's type size.
     SceneObject& purchase = Child(panel, "Purchase", l.purchase.pos, l.purchase.size);
     Button* purchaseBtn = AddButton(purchase, l.purchase.size.y * 0.5f, ColorBlock{});
-    SceneObject& content = Child(purchase, "Content", {}, l.purchase.size / l.contentScale);
-    content.transform().SetLocalScale({l.contentScale, l.contentScale, 1});
-    content.AddComponent<CentredRow>()->spacing = l.purchaseGap;
-    AddText(Child(content, "PurchaseText", {},
-                  {PlayerUpgradeManager::kPurchaseTextWidth,
-                   PlayerUpgradeManager::kPurchaseTextHeight}),
-            l.purchaseFont, true, l.text, Text::Align::Center);
-    AddImage(Child(content, "AuraIcon", {}, {l.purchaseIcon, l.purchaseIcon}), l.text,
+    purchase.AddComponent<CentredRow>()->spacing = l.purchaseGap;
+    SceneObject& label = Child(
+        purchase, "PurchaseText", {},
+        {PlayerUpgradeManager::kPurchaseTextWidth, PlayerUpgradeManager::kPurchaseTextHeight});
+    label.transform().SetLocalScale({l.contentScale, l.contentScale, 1});
+    AddText(label, l.purchaseFont, true, l.text, Text::Align::Center);
+    const float k = l.contentScale;
+    AddImage(Child(purchase, "AuraIcon", {}, {l.purchaseIcon * k, l.purchaseIcon * k}), l.text,
              HangarArt::Get("aura"));
-    AddText(Child(content, "AuraNeeded", {}, {120, PlayerUpgradeManager::kPurchaseTextHeight}),
-            l.purchaseFont, true, l.text, Text::Align::Center);
+    AddText(
+        Child(purchase, "AuraNeeded", {}, {120 * k, PlayerUpgradeManager::kPurchaseTextHeight * k}),
+        l.purchaseFont * k, true, l.text, Text::Align::Center);
 
     auto* m = scene.CreateObject("PlayerUpgradeManager")->AddComponent<PlayerUpgradeManager>();
     m->canvas = &menus;
     m->speed = &speed;
     m->agility = &agility;
     m->purchaseBtn = &purchase;
-    m->purchaseBtnContainer = &content;
+    m->purchaseBtnContainer = &purchase;
     m->lockedPanel = &locked;
     m->playerPlaceHolder = placeholder;
     m->playerName = name;

@@ -80,7 +80,7 @@ class Hangar : public ::testing::Test {
     Button& ButtonAt(const std::string& path) { return *Find(path).GetComponent<Button>(); }
     UIRect& RectAt(const std::string& path) { return *Find(path).GetComponent<UIRect>(); }
     std::string Purchase(const char* part) {
-        return TextAt(std::string("players/Purchase/Content/") + part).text;
+        return TextAt(std::string("players/Purchase/") + part).text;
     }
     template <typename T>
     std::vector<T*> Boxes() {
@@ -107,7 +107,7 @@ class Hangar : public ::testing::Test {
         EXPECT_EQ(c.selectedColor, Html(normal)) << label;
         EXPECT_EQ(c.highlightedColor, Html(highlighted)) << label;
         EXPECT_EQ(Purchase("PurchaseText"), label);
-        EXPECT_EQ(RectAt("players/Purchase/Content/PurchaseText").sizeDelta, (Vec2{135, 50}));
+        EXPECT_EQ(RectAt("players/Purchase/PurchaseText").sizeDelta, (Vec2{135, 50}));
     }
 
     test::TempDir dir;
@@ -122,7 +122,7 @@ TEST_F(Hangar, ShowsTheFlownRocketAsSelectedWithNoDifference) {
     EXPECT_EQ(TextAt("players/Name").text, "Ember");
     EXPECT_EQ(TextAt("players/Description").text, "A steady first rocket.");
     ExpectButton("#1CC021", "#179E1C", "Selected");
-    EXPECT_FALSE(Find("players/Purchase/Content/AuraIcon").activeSelf());
+    EXPECT_FALSE(Find("players/Purchase/AuraIcon").activeSelf());
     EXPECT_EQ(Purchase("AuraNeeded"), "");
     EXPECT_FALSE(Find("players/Locked").activeSelf());
     for (const char* bar : {"players/Speed", "players/Agility"}) {
@@ -216,7 +216,7 @@ TEST_F(Hangar, FirstAndLastRocket) {
 TEST_F(Hangar, LockedRocketShowsItsPrice) {
     Open(0, 3, 0);
     ExpectButton("#F67A61", "#F55D3E", "Unlock for");
-    EXPECT_TRUE(Find("players/Purchase/Content/AuraIcon").activeSelf());
+    EXPECT_TRUE(Find("players/Purchase/AuraIcon").activeSelf());
     EXPECT_EQ(Purchase("AuraNeeded"), "3000");
     EXPECT_TRUE(Find("players/Locked").activeSelf());
 }
@@ -247,7 +247,7 @@ TEST_F(Hangar, UnlockNeedsTheWholePrice) {
             EXPECT_EQ(shop().selectedRocket, 1);
             ExpectButton("#1CC021", "#179E1C", "Selected");
             EXPECT_FALSE(Find("players/Locked").activeSelf());
-            EXPECT_FALSE(Find("players/Purchase/Content/AuraIcon").activeSelf());
+            EXPECT_FALSE(Find("players/Purchase/AuraIcon").activeSelf());
             EXPECT_EQ(TextAt("players/Balance/Value").text, "0");
             EXPECT_TRUE(reported);
             EXPECT_TRUE(AlertTexts().empty());
@@ -284,7 +284,7 @@ TEST_F(Hangar, CancellingTheUnlockChangesNothing) {
 TEST_F(Hangar, SelectingABoughtRocketNeedsNoBox) {
     Open(0, 2, 10, {true, false, true});
     ExpectButton("#191D32", "#151829", "Select");
-    EXPECT_FALSE(Find("players/Purchase/Content/AuraIcon").activeSelf());
+    EXPECT_FALSE(Find("players/Purchase/AuraIcon").activeSelf());
     EXPECT_EQ(Purchase("AuraNeeded"), "");
     ButtonAt("players/Purchase").Click();
     EXPECT_TRUE(Boxes<ConfirmMessageController>().empty());
