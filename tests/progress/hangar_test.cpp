@@ -440,3 +440,25 @@ TEST(HangarFormat, GeneralNumbersAndHtmlColours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Hangar, OneHangarAndAPositionOutOfRangeShowsNothingNew) {
+    Open(0, 1, 0);
+    PlayerUpgradeManager* first = &hangar();
+    SceneObject* extra = scene->CreateObject("SecondHangar");
+    Ref<SceneObject> extraRef = extra;
+    extra->AddComponent<PlayerUpgradeManager>();
+    scene->Frame(1.f / 60.f);
+    EXPECT_EQ(&hangar(), first);
+    EXPECT_FALSE(extraRef);
+
+    for (int32_t bad : {-1, 5}) {
+        shop().selectedAnyRocket = bad;
+        hangar().UpdateData();
+        EXPECT_EQ(TextAt("players/Name").text, "Swift") << bad;
+        EXPECT_EQ(Purchase("PurchaseText"), "Unlock for") << bad;
+    }
+}
+
+}  // namespace
