@@ -17,6 +17,9 @@ std::string Usage() {
            "  --pilot none|auto     who steers: nobody, or a built-in pilot\n"
            "  --report FILE         write a JSON summary when the program ends\n"
            "  --screenshot FILE     write the last frame as PNG when the program ends\n"
+           "  --verbose             debug lines on standard error too (always in the log "
+           "file)\n"
+           "  --fixed-step          windowed: fixed 1/60 s frames as fast as they draw\n"
            "  --help                show this text\n";
 }
 
@@ -43,6 +46,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.fullscreen = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--fixed-step") {
+            o.fixedStep = true;
         } else if (a == "--window") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');
@@ -56,6 +63,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.windowHeight = h;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+            if (o.dataDir.empty()) {
+                error = "--data-dir needs a folder name, not an empty one";
+                return std::nullopt;
+            }
         } else if (a == "--seed") {
             uint64_t s = 0;
             if (!value(v)) return std::nullopt;
@@ -88,6 +99,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.pilot = v;
         } else if (a == "--report") {
             if (!value(o.reportPath)) return std::nullopt;
+            if (o.reportPath.empty()) {
+                error = "--report needs a file name, not an empty one";
+                return std::nullopt;
+            }
         } else if (a == "--screenshot") {
             if (!value(o.screenshotPath)) return std::nullopt;
         } else {
