@@ -8,6 +8,7 @@
 //   sky, theme cycle, parallax rows, weather, glow       BuildAtmosphere
 //   difficulty controller, then the cave builder        BuildCave
 //   score keeper, head-up display, boxes                BuildScoring
+//   hangar and career screen content (after the menus)  BuildHangar
 // Each may throw AssetError while reading assets/.
 #include "SceneContext.h"
 #include "platform/core/Scene.h"
@@ -24,6 +25,7 @@ void BuildAtmosphere(Scene& scene, SceneContext& ctx);
 void BuildSound(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
 void BuildScoring(Scene& scene, SceneContext& ctx);
+void BuildHangar(Scene& scene, SceneContext& ctx);
 // After everything exists: what the options ask for (--start game, --pilot auto).
 void StartRunFromOptions(Scene& scene, SceneContext& ctx);
 
