@@ -73,7 +73,8 @@ void Collider2D::Create() {
     if (!w) return;
     const Transform& t = transform();
     syncedPosition_ = t.position().xy();
-    syncedAngle_ = t.rotation().ZDegrees();
+    syncedAngle_ = t.zDegrees();
+    checkedChange_ = t.changeCount();
     if (Rigidbody2D* rb = FindRigidbody()) {
         body_ = rb->body_;
         onOtherObject_ = &rb->gameObject() != &gameObject();
@@ -118,7 +119,7 @@ void Collider2D::Rebuild() {
     if (ownStaticBody_) {
         const Transform& t = transform();
         syncedPosition_ = t.position().xy();
-        syncedAngle_ = t.rotation().ZDegrees();
+        syncedAngle_ = t.zDegrees();
         ownStaticBody_->SetTransform(b2Vec2(syncedPosition_.x, syncedPosition_.y),
                                      syncedAngle_ * kDegToRad);
     }
@@ -135,7 +136,7 @@ void Collider2D::ReadBodyFrame() {
     const Transform& owner =
         onOtherObject_ && attachedRigidbody() ? attachedRigidbody()->transform() : transform();
     const Vec3 op = owner.position();
-    const float a = owner.rotation().ZDegrees() * kDegToRad;
+    const float a = owner.zDegrees() * kDegToRad;
     bodyX_ = op.x;
     bodyY_ = op.y;
     bodyC_ = std::cos(a);

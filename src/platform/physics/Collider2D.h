@@ -5,6 +5,7 @@
 // reports the tag of its scene object. Disabling a collider, or deactivating or destroying
 // its object, reports OnTriggerExit for every trigger contact it still has, to both sides
 // that still exist; re-enabling it reports fresh enters for what it overlaps.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -96,6 +97,8 @@ class Collider2D : public Component {
     // The own static body's pose as last synced (world position, degrees).
     Vec2 syncedPosition_;
     float syncedAngle_ = 0;
+    // The transform's change counter when the pose and shape were last checked.
+    uint64_t checkedChange_ = 0;
     // Set while BuildShape runs: the body's frame (position, cos, sin).
     float bodyX_ = 0, bodyY_ = 0, bodyC_ = 1, bodyS_ = 0;
 };
