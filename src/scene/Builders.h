@@ -7,6 +7,7 @@
 //   camera, game controller, sound and screen stand-ins BuildRun
 //   difficulty controller, then the cave builder        BuildCave
 //   score keeper, head-up display, boxes                BuildScoring
+//   menu canvas, screen flow, screen pilot or script    BuildMenus
 // Each may throw AssetError while reading assets/.
 #include "SceneContext.h"
 #include "platform/core/Scene.h"
@@ -20,6 +21,9 @@ void BuildProgress(Scene& scene, SceneContext& ctx);
 void BuildRun(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
 void BuildScoring(Scene& scene, SceneContext& ctx);
+// The menu canvas "Menus" with its eleven panels "Menus/main" .. "Menus/ad" in the order
+// of the screens, and the screen-flow controller.
+void BuildMenus(Scene& scene, SceneContext& ctx);
 // After everything exists: what the options ask for (--start game, --pilot auto).
 void StartRunFromOptions(Scene& scene, SceneContext& ctx);
 

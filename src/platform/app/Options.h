@@ -17,6 +17,7 @@ struct AppOptions {
     std::string pilot = "none"; // "none" or "auto"
     std::string reportPath;
     std::string screenshotPath;
+    std::string scriptPath;  // --script: scripted input steps
 };
 
 // Parses the command line (without argv[0]). On error returns nothing and says why.
