@@ -345,6 +345,7 @@ void BuildMenus(Scene& scene, SceneContext& ctx) {
     canvas->sortingOrder = file.Int(menus, "menus", "sortingOrder");
     root.AddComponent<UIRect>()->Stretch();
     auto* group = root.AddComponent<CanvasGroup>();
+    group->blocksRaycasts = false;  // until the opening fade from black has ended
 
     SceneObject& uiObj = *scene.CreateObject("UIController");
     auto* ui = uiObj.AddComponent<UIController>();
