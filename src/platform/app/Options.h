@@ -18,6 +18,7 @@ struct AppOptions {
     std::string reportPath;
     std::string screenshotPath;
     std::string scriptPath;  // --script: scripted input steps
+    bool fixedStep = false;  // windowed: fixed 1/60 s frames, drawn as fast as possible
 };
 
 // Parses the command line (without argv[0]). On error returns nothing and says why.
