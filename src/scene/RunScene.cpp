@@ -266,6 +266,7 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
 
     auto* recorder = scene.CreateObject("ReportRecorder")->AddComponent<ReportRecorder>();
     if (ctx.options.frames) recorder->lastFrame = *ctx.options.frames;
+    recorder->keepRuns = !ctx.options.reportPath.empty();
 }
 
 void StartRunFromOptions(Scene& scene, SceneContext& ctx) {

@@ -20,6 +20,8 @@ std::string Usage() {
            "                        drags, keys (see README)\n"
            "  --report FILE         write a JSON summary when the program ends\n"
            "  --screenshot FILE     write the last frame as PNG when the program ends\n"
+           "  --verbose             debug lines on standard error too (always in the log "
+           "file)\n"
            "  --fixed-step          windowed: fixed 1/60 s frames as fast as they draw\n"
            "  --help                show this text\n";
 }
@@ -47,6 +49,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.fullscreen = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--fixed-step") {
             o.fixedStep = true;
         } else if (a == "--window") {
@@ -62,6 +66,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.windowHeight = h;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+            if (o.dataDir.empty()) {
+                error = "--data-dir needs a folder name, not an empty one";
+                return std::nullopt;
+            }
         } else if (a == "--seed") {
             uint64_t s = 0;
             if (!value(v)) return std::nullopt;
@@ -94,6 +102,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.pilot = v;
         } else if (a == "--report") {
             if (!value(o.reportPath)) return std::nullopt;
+            if (o.reportPath.empty()) {
+                error = "--report needs a file name, not an empty one";
+                return std::nullopt;
+            }
         } else if (a == "--screenshot") {
             if (!value(o.screenshotPath)) return std::nullopt;
         } else if (a == "--script") {

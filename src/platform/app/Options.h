@@ -12,6 +12,7 @@ struct AppOptions {
     std::string dataDir;  // empty: the per-user data folder
     std::optional<uint64_t> seed;
     bool headless = false;
+    bool verbose = false;  // debug lines on stderr as well
     std::optional<long> frames;
     std::string start;          // "" (menus) or "game"
     std::string pilot = "none"; // "none" or "auto"
