@@ -9,6 +9,7 @@
 //   difficulty controller, then the cave builder        BuildCave
 //   score keeper, head-up display, boxes                BuildScoring
 //   menu canvas, screen flow, screen pilot or script    BuildMenus
+//   hangar and career screen content (after the menus)  BuildHangar
 // Each may throw AssetError while reading assets/.
 #include "SceneContext.h"
 #include "platform/core/Scene.h"
@@ -26,6 +27,7 @@ void BuildScoring(Scene& scene, SceneContext& ctx);
 // The menu canvas "Menus" with its eleven panels "Menus/main" .. "Menus/ad" in the order
 // of the screens, and the screen-flow controller.
 void BuildMenus(Scene& scene, SceneContext& ctx);
+void BuildHangar(Scene& scene, SceneContext& ctx);
 // After everything exists: what the options ask for (--start game, --pilot auto).
 void StartRunFromOptions(Scene& scene, SceneContext& ctx);
 
