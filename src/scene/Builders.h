@@ -22,6 +22,8 @@ void BuildRockets(Scene& scene, SceneContext& ctx);
 void BuildProgress(Scene& scene, SceneContext& ctx);
 void BuildRun(Scene& scene, SceneContext& ctx);
 void BuildAtmosphere(Scene& scene, SceneContext& ctx);
+// The sound controller, its mixers, sources and one-shot templates (called by BuildRun).
+void BuildSound(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
 void BuildScoring(Scene& scene, SceneContext& ctx);
 // The menu canvas "Menus" with its eleven panels "Menus/main" .. "Menus/ad" in the order

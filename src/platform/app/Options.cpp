@@ -11,7 +11,7 @@ std::string Usage() {
            "  --data-dir DIR        save file and preferences (default: the per-user data "
            "folder)\n"
            "  --seed N              fixed random seed\n"
-           "  --headless            no window, no sound, fixed 1/60 s frames\n"
+           "  --headless            no window, no sound device, fixed 1/60 s frames\n"
            "  --frames N            stop after N frames\n"
            "  --start game          go straight into a run, skipping the menus\n"
            "  --pilot none|auto|menus  who plays: nobody; a built-in pilot through the menus\n"
@@ -20,6 +20,7 @@ std::string Usage() {
            "                        drags, keys (see README)\n"
            "  --report FILE         write a JSON summary when the program ends\n"
            "  --screenshot FILE     write the last frame as PNG when the program ends\n"
+           "  --audio-out FILE      write the mixer's output as WAV (also headless)\n"
            "  --verbose             debug lines on standard error too (always in the log "
            "file)\n"
            "  --fixed-step          windowed: fixed 1/60 s frames as fast as they draw\n"
@@ -110,6 +111,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             if (!value(o.screenshotPath)) return std::nullopt;
         } else if (a == "--script") {
             if (!value(o.scriptPath)) return std::nullopt;
+        } else if (a == "--audio-out") {
+            if (!value(o.audioOut)) return std::nullopt;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

@@ -19,6 +19,7 @@ struct AppOptions {
     std::string reportPath;
     std::string screenshotPath;
     std::string scriptPath;  // --script: scripted input steps
+    std::string audioOut;  // WAV of everything the mixer produced
     bool fixedStep = false;  // windowed: fixed 1/60 s frames, drawn as fast as possible
 };
 
