@@ -18,6 +18,7 @@ struct AppOptions {
     std::string pilot = "none"; // "none" or "auto"
     std::string reportPath;
     std::string screenshotPath;
+    std::string scriptPath;  // --script: scripted input steps
     std::string audioOut;  // WAV of everything the mixer produced
     bool fixedStep = false;  // windowed: fixed 1/60 s frames, drawn as fast as possible
 };

@@ -53,7 +53,7 @@ int RunHeadless(const AppOptions& options, const SceneSetup& setup) {
         FinishAudio(options.audioOut);
         scene.RemoveSystem(&input);
     }
-    return status;
+    return status != 0 ? status : App::exitStatus();
 }
 
 }  // namespace vm
