@@ -143,7 +143,7 @@ std::shared_ptr<AudioClip> RainClip() {
             std::erase_if(st->live, [end](const Blip& d) {
                 return d.start + static_cast<int64_t>(d.decay * 7.f * kRate) <= end;
             });
-            for (size_t i = 0; i < 2 * n; ++i) out[i] *= 0.65f;
+            for (size_t i = 0; i < 2 * n; ++i) out[i] *= 0.55f;
         };
         return LoopGenerator(body, Frames(1.f));
     }));
@@ -181,7 +181,7 @@ std::shared_ptr<AudioClip> EngineClip() {
                                       0.04f * std::sin(2.f * kPi * 0.5f * t);
                 const float x = st->buzz.Process(saw) * 0.55f + fund * 0.5f + band * pulse * 0.9f +
                                 st->low.Process(w) * 0.5f;
-                out[i] = x * flutter * 0.3f;
+                out[i] = x * flutter * 0.18f;
             }
         };
         return LoopGenerator(body, Frames(0.5f));
@@ -223,7 +223,7 @@ void ThunderFill(std::vector<float>& d) {
         const float rl = 0.45f + 6.f * std::fabs(rollL.Process(rng.Bipolar()));
         const float rr = 0.45f + 6.f * std::fabs(rollR.Process(rng.Bipolar()));
         const float rise = std::min(1.f, std::max(0.f, (t - 0.06f) / 0.5f));
-        const float env = rise * std::exp(-std::max(0.f, t - 0.6f) * 0.5f);
+        const float env = rise * std::exp(-std::max(0.f, t - 0.6f) * 0.7f);
         // The middle of the rumble (what a small speaker can play) dies sooner.
         const float midEnv = rise * std::exp(-std::max(0.f, t - 0.4f) * 0.9f);
         float ml = 0, mr = 0;
@@ -348,7 +348,7 @@ const SoundClips& GameSoundClips() {
         c.mainMenu = MakeMainMenuTheme();
         c.blast = OneShotClip("Blast", 2, 2.4f, 0.8f, [](std::vector<float>& d) { BlastFill(d, 7, 1.f); });
         c.destroyed = OneShotClip("RocketDestroyed", 2, 3.f, 0.9f, DestroyedFill);
-        c.thunder = OneShotClip("Thunder", 2, 9.f, 0.85f, ThunderFill);
+        c.thunder = OneShotClip("Thunder", 2, 9.f, 0.32f, ThunderFill);
         c.inGame = MakeInGameTrack();
         return c;
     }();
