@@ -42,6 +42,19 @@ void UIController::ShowFinalScoreUI() {
     CloseRun("final score");
 }
 
+void UIController::ShowAlertPanel(std::string_view str) {
+    alerts.emplace_back(str);
+    Log::Debug("alert: " + std::string(str));
+}
+
+void UIController::ShowLoading() {
+    if (loadingOpen) return;
+    loadingOpen = true;
+    ++loadingShown;
+}
+
+void UIController::CloseLoading() { loadingOpen = false; }
+
 void UIController::SetFinalScoreText(const PerGameData& record, bool newBest) {
     Log::Debug("final score " + std::to_string(record.finalScore) + (newBest ? " (new best)" : ""));
 }

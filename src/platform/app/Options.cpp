@@ -17,6 +17,9 @@ std::string Usage() {
            "  --pilot none|auto     who steers: nobody, or a built-in pilot\n"
            "  --report FILE         write a JSON summary when the program ends\n"
            "  --screenshot FILE     write the last frame as PNG when the program ends\n"
+           "  --cloud-dir DIR       the saved-games \"cloud\" folder (two installs may share "
+           "one)\n"
+           "  --services MODE       local services: default | offline | slow | noads\n"
            "  --help                show this text\n";
 }
 
@@ -90,6 +93,15 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             if (!value(o.reportPath)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(o.screenshotPath)) return std::nullopt;
+        } else if (a == "--cloud-dir") {
+            if (!value(o.cloudDir)) return std::nullopt;
+        } else if (a == "--services") {
+            if (!value(v)) return std::nullopt;
+            if (v != "default" && v != "offline" && v != "slow" && v != "noads") {
+                error = "--services takes 'default', 'offline', 'slow' or 'noads', not '" + v + "'";
+                return std::nullopt;
+            }
+            o.services = v;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

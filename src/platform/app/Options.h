@@ -17,6 +17,8 @@ struct AppOptions {
     std::string pilot = "none"; // "none" or "auto"
     std::string reportPath;
     std::string screenshotPath;
+    std::string cloudDir;           // saved games folder; empty: inside the data folder
+    std::string services = "default";  // default | offline | slow | noads
 };
 
 // Parses the command line (without argv[0]). On error returns nothing and says why.
