@@ -7,6 +7,7 @@
 //   camera, game controller, sound and screen stand-ins BuildRun
 //   difficulty controller, then the cave builder        BuildCave
 //   score keeper, head-up display, boxes                BuildScoring
+//   local services, game services, ads, sharing         BuildServices
 // Each may throw AssetError while reading assets/.
 #include "SceneContext.h"
 #include "platform/core/Scene.h"
@@ -20,6 +21,7 @@ void BuildProgress(Scene& scene, SceneContext& ctx);
 void BuildRun(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
 void BuildScoring(Scene& scene, SceneContext& ctx);
+void BuildServices(Scene& scene, SceneContext& ctx);
 // After everything exists: what the options ask for (--start game, --pilot auto).
 void StartRunFromOptions(Scene& scene, SceneContext& ctx);
 

@@ -14,6 +14,7 @@ void BuildGameScene(Scene& scene, const AppOptions& options) {
     BuildRun(scene, ctx);
     BuildCave(scene, ctx);
     BuildScoring(scene, ctx);
+    BuildServices(scene, ctx);
     StartRunFromOptions(scene, ctx);
 }
 

@@ -1,6 +1,7 @@
 #include "LocalServices.h"
 
 #include "../core/Time.h"
+#include "../input/Input.h"
 #include "LocalFiles.h"
 
 namespace vm {
@@ -51,6 +52,7 @@ LocalServices::~LocalServices() {
 }
 
 void LocalServices::PollInput() {
+    if (Input::BackPressed() && onBackKey && onBackKey()) Input::ConsumeKeyDown(Key::Escape);
     ads_->Tick(Time::unscaledDeltaTime);
     queue_.Pump(Time::time);
 }

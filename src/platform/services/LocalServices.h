@@ -2,6 +2,7 @@
 // The desktop's services, owned by the scene as a system: the local game services, saved
 // games, rewarded videos and the system bridge, installed for the game while the scene
 // lives. Their callbacks are delivered at the start of each frame, on the main thread.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,10 @@ class LocalServices final : public SceneSystem {
     DesktopSystemBridge& system() { return *system_; }
     ServiceQueue& queue() { return queue_; }
     ServicesMode mode() const { return mode_; }
+
+    // Asked when the back key went down; true when the services' own screens took it (the
+    // press is then consumed before the game sees it).
+    std::function<bool()> onBackKey;
 
     // The one installed by the running scene, if any.
     static LocalServices* Current() { return current_; }
