@@ -16,21 +16,28 @@ int FakeCallbacks::DeliverAll(int limit) {
     return n;
 }
 
-void FakeGameServices::Answer(bool ok, Done done, bool signIn) {
-    q_.Push([this, ok, done = std::move(done), signIn] {
-        if (signIn && ok) signedIn = true;
+void FakeGameServices::Answer(bool ok, Done done, bool) {
+    q_.Push([ok, done = std::move(done)] {
         if (done) done(ok);
+    });
+}
+
+// Sign-ins answer with the result set at the moment the answer is delivered.
+void FakeGameServices::SignInLater(const bool* result, Done done) {
+    q_.Push([this, result, done = std::move(done)] {
+        if (*result) signedIn = true;
+        if (done) done(*result);
     });
 }
 
 void FakeGameServices::Authenticate(bool silent, Done done) {
     ++(silent ? silentCalls : interactiveCalls);
-    Answer(silent ? silentResult : interactiveResult, std::move(done), true);
+    SignInLater(silent ? &silentResult : &interactiveResult, std::move(done));
 }
 
 void FakeGameServices::AuthenticateLocalUser(Done done) {
     ++localUserCalls;
-    Answer(localUserResult, std::move(done), true);
+    SignInLater(&localUserResult, std::move(done));
 }
 
 void FakeGameServices::ReportScore(const std::string& id, int64_t score, Done done) {

@@ -76,6 +76,7 @@ class FakeGameServices final : public GameServicesClient {
 
   private:
     void Answer(bool ok, Done done, bool signIn);
+    void SignInLater(const bool* result, Done done);
     FakeCallbacks& q_;
 };
 
