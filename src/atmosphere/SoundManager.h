@@ -28,6 +28,10 @@ class SoundManager : public Component {
     bool inGameMusicPlaying = false;
     int startUps = 0;
 
+    float rainVolume = 0.f;  // the weather's rain factor, 0 dry .. 1 full rain
+    int thunders = 0;
+    void SetRainVolume(float value) { rainVolume = value; }
+    void Thunder() { ++thunders; }
     void Blast() { ++blasts; }
     void InGameMusic() { inGameMusicPlaying = true; }
     // The engine's pitch: 1.5 in level flight, lower as the rocket steers steeply.

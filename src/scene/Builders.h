@@ -5,6 +5,7 @@
 //   rocket templates (ctx.rockets)                      BuildRockets
 //   save store, wallet, career record                   BuildProgress
 //   camera, game controller, sound and screen stand-ins BuildRun
+//   sky, theme cycle, parallax rows, weather, glow       BuildAtmosphere
 //   difficulty controller, then the cave builder        BuildCave
 //   score keeper, head-up display, boxes                BuildScoring
 //   local services, game services, ads, sharing         BuildServices
@@ -19,6 +20,7 @@ void BuildObjects(Scene& scene, SceneContext& ctx);
 void BuildRockets(Scene& scene, SceneContext& ctx);
 void BuildProgress(Scene& scene, SceneContext& ctx);
 void BuildRun(Scene& scene, SceneContext& ctx);
+void BuildAtmosphere(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
 void BuildScoring(Scene& scene, SceneContext& ctx);
 void BuildServices(Scene& scene, SceneContext& ctx);

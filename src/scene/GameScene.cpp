@@ -12,6 +12,7 @@ void BuildGameScene(Scene& scene, const AppOptions& options) {
     BuildRockets(scene, ctx);
     BuildProgress(scene, ctx);
     BuildRun(scene, ctx);
+    BuildAtmosphere(scene, ctx);
     BuildCave(scene, ctx);
     BuildScoring(scene, ctx);
     BuildServices(scene, ctx);

@@ -7,7 +7,6 @@
 #include "Builders.h"
 #include "ObjectsScene.h"
 #include "atmosphere/SoundManager.h"
-#include "atmosphere/ThemeController.h"
 #include "menus/UIController.h"
 #include "platform/app/App.h"
 #include "platform/physics/Collider2D.h"
@@ -221,16 +220,11 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
     follow->frequencyGain = f.FloatAtLeast(cam, "camera", "frequencyGain", 0.f);
     follow->SetEnabled(false);  // until a rocket exists
 
-    // The background travels with the camera; 40 units square, so a scale of
-    // (size / 20) * aspect covers the visible width.
+    // The background travels with the camera; 40 units wide, so a scale of
+    // (size / 20) * aspect covers the visible width. The atmosphere's sky and layers hang
+    // under it (AtmosphereScene.cpp).
     SceneObject* background = scene.CreateObject("BackGround", camObj);
     background->transform().SetLocalPosition({0, 0, 60});
-    auto* bg = background->AddComponent<SpriteRenderer>();
-    bg->sprite = ProceduralArt::MakeSprite("white", 40.f);
-    bg->size = {40.f, 40.f};
-    bg->color = camera->backgroundColor;
-    bg->sortingLayerName = "BackGround";
-    bg->sortingOrder = -100;
 
     SceneObject* target = scene.CreateObject("CameraFollowTarget");
 
@@ -252,7 +246,6 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
 
     // The stand-ins come first, so the controller's wiring finds them.
     scene.CreateObject("SoundManager")->AddComponent<SoundManager>();
-    scene.CreateObject("ThemeController")->AddComponent<ThemeController>();
     scene.CreateObject("UIController")->AddComponent<UIController>();
 
     SceneObject* gcObj = scene.CreateObject("GameController");

@@ -17,6 +17,7 @@ std::string Usage() {
            "  --pilot none|auto     who steers: nobody, or a built-in pilot\n"
            "  --report FILE         write a JSON summary when the program ends\n"
            "  --screenshot FILE     write the last frame as PNG when the program ends\n"
+           "  --fixed-step          windowed: fixed 1/60 s frames as fast as they draw\n"
            "  --cloud-dir DIR       the saved-games \"cloud\" folder (two installs may share "
            "one)\n"
            "  --services MODE       local services: default | offline | slow | noads\n"
@@ -46,6 +47,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.fullscreen = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--fixed-step") {
+            o.fixedStep = true;
         } else if (a == "--window") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');

@@ -17,6 +17,7 @@ struct AppOptions {
     std::string pilot = "none"; // "none" or "auto"
     std::string reportPath;
     std::string screenshotPath;
+    bool fixedStep = false;  // windowed: fixed 1/60 s frames, drawn as fast as possible
     std::string cloudDir;           // saved games folder; empty: inside the data folder
     std::string services = "default";  // default | offline | slow | noads
 };

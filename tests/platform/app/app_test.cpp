@@ -16,7 +16,8 @@ TEST(Options, ParsesEveryOption) {
     std::string err;
     auto o = ParseOptions({"--window", "800x600", "--data-dir", "/tmp/x", "--seed", "9",
                            "--headless", "--frames", "120", "--start", "game", "--pilot", "auto",
-                           "--report", "r.json", "--screenshot", "s.png", "--fullscreen"},
+                           "--report", "r.json", "--screenshot", "s.png", "--fullscreen",
+                           "--fixed-step"},
                           err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->windowWidth, 800);
@@ -30,6 +31,8 @@ TEST(Options, ParsesEveryOption) {
     EXPECT_EQ(o->reportPath, "r.json");
     EXPECT_EQ(o->screenshotPath, "s.png");
     EXPECT_TRUE(o->fullscreen);
+    EXPECT_TRUE(o->fixedStep);
+    EXPECT_FALSE(ParseOptions({}, err)->fixedStep);
 }
 
 TEST(Options, RejectsWhatIsWrongAndSaysWhy) {

@@ -154,7 +154,9 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     }
     // Vsync when the display offers it; the loop also paces itself to the target frame
     // rate, which covers displays (and Xvfb) where swapping does not wait.
-    if (SDL_GL_SetSwapInterval(1) != 0)
+    // With --fixed-step every frame is 1/60 s of game time and nothing waits for the
+    // display, so a seed and a frame count give the same picture every time.
+    if (SDL_GL_SetSwapInterval(options.fixedStep ? 0 : 1) != 0)
         Log::Debug(std::string("no vsync: ") + SDL_GetError() + "; pacing by the clock");
     auto t0 = std::chrono::steady_clock::now();
     {
@@ -172,9 +174,9 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
             auto now = std::chrono::steady_clock::now();
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
-            scene.Frame(f == 0 ? 1.f / 60.f : dt);
+            scene.Frame(f == 0 || options.fixedStep ? 1.f / 60.f : dt);
             SDL_GL_SwapWindow(window);
-            if (Time::targetFrameRate > 0) {
+            if (Time::targetFrameRate > 0 && !options.fixedStep) {
                 const auto period = std::chrono::duration<double>(1.0 / Time::targetFrameRate);
                 const auto spent = std::chrono::steady_clock::now() - now;
                 if (spent < period)
