@@ -8,6 +8,7 @@
 //   sky, theme cycle, parallax rows, weather, glow       BuildAtmosphere
 //   difficulty controller, then the cave builder        BuildCave
 //   score keeper, head-up display, boxes                BuildScoring
+//   menu canvas, screen flow, screen pilot or script    BuildMenus
 //   local services, game services, ads, sharing         BuildServices
 // Each may throw AssetError while reading assets/.
 #include "SceneContext.h"
@@ -23,6 +24,9 @@ void BuildRun(Scene& scene, SceneContext& ctx);
 void BuildAtmosphere(Scene& scene, SceneContext& ctx);
 void BuildCave(Scene& scene, SceneContext& ctx);
 void BuildScoring(Scene& scene, SceneContext& ctx);
+// The menu canvas "Menus" with its eleven panels "Menus/main" .. "Menus/ad" in the order
+// of the screens, and the screen-flow controller.
+void BuildMenus(Scene& scene, SceneContext& ctx);
 void BuildServices(Scene& scene, SceneContext& ctx);
 // After everything exists: what the options ask for (--start game, --pilot auto).
 void StartRunFromOptions(Scene& scene, SceneContext& ctx);

@@ -15,6 +15,7 @@ void BuildGameScene(Scene& scene, const AppOptions& options) {
     BuildAtmosphere(scene, ctx);
     BuildCave(scene, ctx);
     BuildScoring(scene, ctx);
+    BuildMenus(scene, ctx);
     BuildServices(scene, ctx);
     StartRunFromOptions(scene, ctx);
 }

@@ -22,13 +22,12 @@ namespace {
 using test::GameHarness;
 using test::HarnessOptions;
 
-// A game with a run under way, and the stand-in screens kept from restarting by themselves.
+// A game with a run under way.
 class Game : public ::testing::Test {
   protected:
     void SetUp() override {
         h_ = std::make_unique<GameHarness>(HarnessOptions{});
         h_->Frames(2);
-        UIController::Instance->autoRestart = false;
         ASSERT_NE(h_->rocket(), nullptr);
     }
     GameController& gc() { return *GameController::Instance; }

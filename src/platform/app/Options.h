@@ -20,6 +20,7 @@ struct AppOptions {
     bool fixedStep = false;  // windowed: fixed 1/60 s frames, drawn as fast as possible
     std::string cloudDir;           // saved games folder; empty: inside the data folder
     std::string services = "default";  // default | offline | slow | noads
+    std::string scriptPath;  // --script: scripted input steps
 };
 
 // Parses the command line (without argv[0]). On error returns nothing and says why.

@@ -50,7 +50,7 @@ int RunHeadless(const AppOptions& options, const SceneSetup& setup) {
         FinishReport(options, wall);
         scene.RemoveSystem(&input);
     }
-    return status;
+    return status != 0 ? status : App::exitStatus();
 }
 
 }  // namespace vm

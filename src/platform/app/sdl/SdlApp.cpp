@@ -59,6 +59,15 @@ class SdlInput : public SceneSystem {
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
+                    // The game pauses while it is not in front.
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) App::SetFocused(false);
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) App::SetFocused(true);
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                    App::SetFocused(false);
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    App::SetFocused(true);
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
@@ -158,6 +167,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     // display, so a seed and a frame count give the same picture every time.
     if (SDL_GL_SetSwapInterval(options.fixedStep ? 0 : 1) != 0)
         Log::Debug(std::string("no vsync: ") + SDL_GetError() + "; pacing by the clock");
+    App::openUrl = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
     auto t0 = std::chrono::steady_clock::now();
     {
         Scene scene;
@@ -195,10 +205,11 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         FinishReport(options, wall);
         scene.RemoveSystem(&input);
     }
+    App::openUrl = nullptr;
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(window);
     SDL_Quit();
-    return 0;
+    return App::exitStatus();
 }
 
 }  // namespace vm
