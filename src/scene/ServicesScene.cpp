@@ -5,6 +5,7 @@
 
 #include "Assets.h"
 #include "Builders.h"
+#include "MenuArt.h"
 #include "platform/core/Log.h"
 #include "platform/services/LocalServices.h"
 #include "platform/storage/Storage.h"
@@ -235,6 +236,36 @@ void BuildOverlay(Scene& scene, const OverlayLook& l, const StoreServicesManager
     };
 }
 
+// The aura offer on the "ad" screen: a title, a line and a button that opens the offer.
+void BuildAdScreen(Scene& scene, const OverlayLook& l, AddAuraController& offer) {
+    SceneObject* content = scene.Find("Menus/ad/Content");
+    if (!content) return;
+    SceneObject& title = *scene.CreateObject("Title", content);
+    Place(title, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 230}, {1200, 100});
+    Label(title, "FREE AURAS", l.titleSize + 16, true, l.title);
+    SceneObject& icon = *scene.CreateObject("Icon", content);
+    Place(icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 70}, {150, 150});
+    Fill(icon, l.unlocked, false)->sprite = MenuArt::Get("video");
+    SceneObject& line = *scene.CreateObject("Message", content);
+    Place(line, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -70}, {1200, 70});
+    Label(line, "Watch a short video to earn " + std::to_string(AdsManager::kAuraReward) + " auras",
+          l.rowSize + 8, false, l.text);
+    SceneObject& b = *scene.CreateObject("Watch", content);
+    Place(b, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -220}, {480, 130});
+    auto* img = Fill(b, l.button, true);
+    img->sprite = MenuArt::Get("pill");
+    img->border = MenuArt::BorderOf("pill");
+    auto* btn = b.AddComponent<Button>();
+    btn->targetGraphic = img;
+    SceneObject& t = *scene.CreateObject("Label", &b);
+    t.AddComponent<UIRect>()->Stretch();
+    Label(t, "WATCH", 52, true, l.buttonText);
+    Ref<AddAuraController> ref(&offer);
+    btn->onClick.Add([ref] {
+        if (auto* o = ref.Get()) o->AddAura();
+    });
+}
+
 }  // namespace
 
 void BuildServices(Scene& scene, SceneContext& ctx) {
@@ -271,7 +302,8 @@ void BuildServices(Scene& scene, SceneContext& ctx) {
         }
     m->ACHIEVEMENT_ROCKET_PURCHASED_ID = setting("ACHIEVEMENT_ROCKET_PURCHASED_ID");
 
-    if (local) BuildOverlay(scene, ReadLook(file), *m, file, *local);
+    const OverlayLook look = ReadLook(file);
+    if (local) BuildOverlay(scene, look, *m, file, *local);
 
     SceneObject& adsObj = *scene.CreateObject("AdsManager");
     adsObj.SetActive(false);
@@ -281,6 +313,7 @@ void BuildServices(Scene& scene, SceneContext& ctx) {
     auto* aura = adsObj.AddComponent<AddAuraController>();
     aura->confirmBoxTemplate = ctx.FindTemplate("confirmBox");
     aura->canvas = scene.Find("Menus");
+    BuildAdScreen(scene, look, *aura);
 
     if (!ShareManager::Instance) scene.CreateObject("ShareManager")->AddComponent<ShareManager>();
     ShareManager::Instance->STORE_LINK = setting("STORE_LINK");

@@ -32,12 +32,13 @@ bool DesktopSystemBridge::OpenUrl(const std::string& url) {
         return false;
     }
     lastUrl_ = url;
-    if (!HasWindowSystem()) {
-        Log::Debug("No handler to open " + url + " without a window");
+    // The windowed backend provides the opener; without a window nothing opens it.
+    if (!App::openUrl) {
+        Log::Debug("No handler to open " + url);
         return false;
     }
-    if (SDL_OpenURL(url.c_str()) != 0) {
-        Log::Warning("Could not open " + url + ": " + SDL_GetError());
+    if (!App::openUrl(url)) {
+        Log::Warning("Could not open " + url);
         return false;
     }
     Log::Debug("Opened " + url);
