@@ -170,7 +170,9 @@ struct FakeServices {
     FakeSystemBridge system;
 
     FakeServices() { Services::Install(&games, &saved, &ads, &system); }
-    ~FakeServices() { Services::Uninstall(); }
+    ~FakeServices() {
+        if (Services::games() == &games) Services::Uninstall();
+    }
     FakeServices(const FakeServices&) = delete;
     FakeServices& operator=(const FakeServices&) = delete;
 
