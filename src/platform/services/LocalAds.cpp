@@ -30,11 +30,12 @@ class LocalAds::Video final : public RewardedVideo, public std::enable_shared_fr
         owner_.Start(std::static_pointer_cast<Video>(shared_from_this()));
     }
 
-    // Raises an event later on the main thread, unless the video has been dropped.
+    // Raises an event later on the main thread, unless the video has been dropped. The
+    // events come from the player's own screen, so a slow network does not delay them.
     template <typename F>
     void Raise(F f) {
         std::weak_ptr<Video> self = weak_from_this();
-        owner_.queue_.Post(owner_.delay_, [self, f] {
+        owner_.queue_.Post(0.f, [self, f] {
             if (auto v = self.lock()) f(*v);
         });
     }

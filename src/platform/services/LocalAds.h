@@ -19,7 +19,8 @@ class LocalAds final : public AdsClient {
     static constexpr float kLoadSeconds = 1.f;
     static constexpr float kPlaySeconds = 5.f;
 
-    // `delay`: extra seconds before every callback and event (slow services).
+    // `delay`: extra seconds before the initialisation and every load finish (slow
+    // services).
     LocalAds(ServicesMode mode, ServiceQueue& queue, float delay);
 
     void Initialize(std::function<void(const std::string&)> done) override;
