@@ -446,6 +446,7 @@ void UIController::ShowFinalScoreUI() {
 }
 
 void UIController::SetFinalScoreText(const PerGameData& data, bool ifNewBest) {
+    Log::Debug("final score " + std::to_string(data.finalScore) + (ifNewBest ? " (new best)" : ""));
     if (auto* n = newBest.Get()) n->SetActive(ifNewBest);
     if (auto* t = finalScore.Get()) t->text = std::to_string(data.finalScore);
     if (auto* t = distanceTravelled.Get()) t->text = std::to_string(data.distanceTravelled) + " M";

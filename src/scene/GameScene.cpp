@@ -16,6 +16,7 @@ void BuildGameScene(Scene& scene, const AppOptions& options) {
     BuildCave(scene, ctx);
     BuildScoring(scene, ctx);
     BuildMenus(scene, ctx);
+    BuildHangar(scene, ctx);
     BuildServices(scene, ctx);
     StartRunFromOptions(scene, ctx);
 }

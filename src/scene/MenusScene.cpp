@@ -311,6 +311,9 @@ void BindSoundToggles(Toggle* music, Toggle* sfx) {
                   }) {
         if (S* s = S::Instance.Get()) {
             Ref<S> sound(s);
+            // The switches show the stored state; the controller reads them from now on.
+            if (music) music->SetIsOnWithoutNotify(Prefs::GetInt("music", 1) == 1);
+            if (sfx) sfx->SetIsOnWithoutNotify(Prefs::GetInt("sfx", 1) == 1);
             if (music) {
                 s->musicToggle = music;
                 music->onValueChanged.Add([sound](bool) {

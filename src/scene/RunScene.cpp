@@ -244,9 +244,9 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
         ctx.templates[name] = EffectTemplate(name, look);
     }
 
-    // The stand-ins come first, so the controller's wiring finds them. (The screen flow
-    // is built with the menus.)
-    scene.CreateObject("SoundManager")->AddComponent<SoundManager>();
+    // The sound controller comes first, so the controller's wiring finds it. (The screen
+    // flow is built with the menus.)
+    BuildSound(scene, ctx);
 
     SceneObject* gcObj = scene.CreateObject("GameController");
     // Fields are set before the controller wakes (it frames the camera in Awake).
@@ -266,6 +266,7 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
 
     auto* recorder = scene.CreateObject("ReportRecorder")->AddComponent<ReportRecorder>();
     if (ctx.options.frames) recorder->lastFrame = *ctx.options.frames;
+    recorder->keepRuns = !ctx.options.reportPath.empty();
 }
 
 void StartRunFromOptions(Scene& scene, SceneContext& ctx) {

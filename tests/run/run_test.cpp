@@ -56,6 +56,7 @@ TEST(Runs, UnsteeredRocketCrashesEveryRun) {
     o.seed = 4;
     o.pilot = "menus";
     o.app.frames = 60 * 60 * 3;
+    o.app.reportPath = "report.json";  // runs are recorded for a report
     GameHarness h(o);
     h.Frames(60 * 60 * 3);
     const auto& runs = Report::data()["runs"];
@@ -75,6 +76,7 @@ TEST(Runs, PilotFliesOnForThousandsOfMetres) {
     o.seed = 1;
     o.pilot = "auto";
     o.app.frames = 60 * 60 * 10;
+    o.app.reportPath = "report.json";  // runs are recorded for a report
     GameHarness h(o);
     h.Frames(60 * 60 * 10);
     const auto& runs = Report::data()["runs"];

@@ -11,7 +11,7 @@ std::string Usage() {
            "  --data-dir DIR        save file and preferences (default: the per-user data "
            "folder)\n"
            "  --seed N              fixed random seed\n"
-           "  --headless            no window, no sound, fixed 1/60 s frames\n"
+           "  --headless            no window, no sound device, fixed 1/60 s frames\n"
            "  --frames N            stop after N frames\n"
            "  --start game          go straight into a run, skipping the menus\n"
            "  --pilot none|auto|menus  who plays: nobody; a built-in pilot through the menus\n"
@@ -20,6 +20,9 @@ std::string Usage() {
            "                        drags, keys (see README)\n"
            "  --report FILE         write a JSON summary when the program ends\n"
            "  --screenshot FILE     write the last frame as PNG when the program ends\n"
+           "  --audio-out FILE      write the mixer's output as WAV (also headless)\n"
+           "  --verbose             debug lines on standard error too (always in the log "
+           "file)\n"
            "  --fixed-step          windowed: fixed 1/60 s frames as fast as they draw\n"
            "  --cloud-dir DIR       the saved-games \"cloud\" folder (two installs may share "
            "one)\n"
@@ -50,6 +53,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.fullscreen = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--fixed-step") {
             o.fixedStep = true;
         } else if (a == "--window") {
@@ -65,6 +70,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.windowHeight = h;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+            if (o.dataDir.empty()) {
+                error = "--data-dir needs a folder name, not an empty one";
+                return std::nullopt;
+            }
         } else if (a == "--seed") {
             uint64_t s = 0;
             if (!value(v)) return std::nullopt;
@@ -97,10 +106,16 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.pilot = v;
         } else if (a == "--report") {
             if (!value(o.reportPath)) return std::nullopt;
+            if (o.reportPath.empty()) {
+                error = "--report needs a file name, not an empty one";
+                return std::nullopt;
+            }
         } else if (a == "--screenshot") {
             if (!value(o.screenshotPath)) return std::nullopt;
         } else if (a == "--script") {
             if (!value(o.scriptPath)) return std::nullopt;
+        } else if (a == "--audio-out") {
+            if (!value(o.audioOut)) return std::nullopt;
         } else if (a == "--cloud-dir") {
             if (!value(o.cloudDir)) return std::nullopt;
         } else if (a == "--services") {

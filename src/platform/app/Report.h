@@ -11,6 +11,8 @@ public:
     static void Clear() { data_ = nlohmann::json::object(); }
     // Writes the summary; false (and a log line) when the file cannot be written.
     static bool WriteTo(const std::string& path);
+    // Whether the last WriteTo failed (the program then exits with a failure status).
+    static inline bool writeFailed = false;
 
 private:
     static inline nlohmann::json data_ = nlohmann::json::object();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "../../audio/AudioSystem.h"
 #include "../../core/Log.h"
 #include "../../core/Screen.h"
 #include "../../core/Time.h"
@@ -177,6 +178,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         scene.AddSystem(&input);
         // The renderer exists before the game's setup, which never needs to know about GL.
         scene.EmplaceSystem<RenderSystem>(scene);
+        AttachAudio(scene, true, options.audioOut);
         if (setup) setup(scene);
         auto last = std::chrono::steady_clock::now();
         for (long f = 0; !options.frames || f < *options.frames; ++f) {
@@ -203,6 +205,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         FinishReport(options, wall);
+        FinishAudio(options.audioOut);
         scene.RemoveSystem(&input);
     }
     App::openUrl = nullptr;
