@@ -78,6 +78,8 @@ Button* MakeButton(SceneObject& parent, const char* name, const std::string& tex
     SceneObject& b = *parent.scene().CreateObject(name, &parent);
     Place(b, anchor, pivot, position, {300, 96});
     auto* img = Fill(b, l.button, true);
+    img->sprite = MenuArt::Get("pill");
+    img->border = MenuArt::BorderOf("pill");
     auto* btn = b.AddComponent<Button>();
     btn->targetGraphic = img;
     SceneObject& t = *parent.scene().CreateObject("Label", &b);
@@ -236,20 +238,20 @@ void BuildOverlay(Scene& scene, const OverlayLook& l, const StoreServicesManager
     };
 }
 
-// The aura offer on the "ad" screen: a title, a line and a button that opens the offer.
+// The aura offer on the "ad" screen: under the screen's title, a line and a button that
+// opens the offer; the screen's placeholder for "no video" gives way to it.
 void BuildAdScreen(Scene& scene, const OverlayLook& l, AddAuraController& offer) {
     SceneObject* content = scene.Find("Menus/ad/Content");
     if (!content) return;
-    SceneObject& title = *scene.CreateObject("Title", content);
-    Place(title, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 230}, {1200, 100});
-    Label(title, "FREE AURAS", l.titleSize + 16, true, l.title);
+    for (const char* placeholder : {"Menus/ad/Icon", "Menus/ad/Hint"})
+        if (SceneObject* p = scene.Find(placeholder)) p->SetActive(false);
     SceneObject& icon = *scene.CreateObject("Icon", content);
-    Place(icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 70}, {150, 150});
+    Place(icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 110}, {200, 200});
     Fill(icon, l.unlocked, false)->sprite = MenuArt::Get("video");
     SceneObject& line = *scene.CreateObject("Message", content);
-    Place(line, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -70}, {1200, 70});
+    Place(line, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -50}, {1200, 70});
     Label(line, "Watch a short video to earn " + std::to_string(AdsManager::kAuraReward) + " auras",
-          l.rowSize + 8, false, l.text);
+          l.rowSize + 10, false, l.text);
     SceneObject& b = *scene.CreateObject("Watch", content);
     Place(b, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -220}, {480, 130});
     auto* img = Fill(b, l.button, true);
