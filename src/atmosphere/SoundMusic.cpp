@@ -87,6 +87,29 @@ float TailOf(Inst i) {
     return 0.1f;
 }
 
+// How loosely an instrument is played: timing (seconds either way), loudness (fraction
+// either way) and how far its notes spread across the stereo field. The kick, the clap and
+// the bass stay tight: they are the grid.
+struct Feel {
+    float timing, velocity, spread;
+};
+
+Feel FeelOf(Inst i) {
+    switch (i) {
+        case Inst::Pad: return {0.006f, 0.05f, 0.45f};
+        case Inst::Keys: return {0.006f, 0.12f, 0.3f};
+        case Inst::Bell: return {0.004f, 0.1f, 0.5f};
+        case Inst::Flute: return {0.008f, 0.08f, 0.f};
+        case Inst::Lead: return {0.004f, 0.06f, 0.f};
+        case Inst::Pluck: return {0.002f, 0.1f, 0.35f};
+        case Inst::Hat:
+        case Inst::OpenHat:
+        case Inst::Shaker: return {0.003f, 0.15f, 0.1f};
+        case Inst::Rim: return {0.004f, 0.1f, 0.f};
+        default: return {0.f, 0.f, 0.f};
+    }
+}
+
 struct Note {
     double beat;
     double len;  // beats the gate stays open
@@ -161,11 +184,16 @@ class SongRenderer {
             for (size_t k = 0; k < song.notes.size(); ++k) {
                 const Note& n = song.notes[k];
                 Event e;
-                e.start = static_cast<int64_t>(std::llround(n.beat * fpb)) - copy * loop_;
+                const Feel f = FeelOf(n.inst);
+                // A player's hand: a few milliseconds early or late, a little softer or
+                // harder; the same for the note's copy, so the loop still joins.
+                const double late = f.timing * HashNoise(k, 5);
+                e.start = static_cast<int64_t>(std::llround(n.beat * fpb + late * kRate)) - copy * loop_;
                 e.gate = static_cast<float>(n.len * 60.0 / song.bpm);
                 e.end = e.start + static_cast<int64_t>((e.gate + TailOf(n.inst)) * kRate) + 1;
                 e.hz = MidiToHz(n.midi);
-                e.vel = n.vel;
+                e.vel = n.vel * (1.f + f.velocity * HashNoise(k, 6));
+                e.pan = std::clamp(MixOf(n.inst).pan + f.spread * HashNoise(k, 7), -1.f, 1.f);
                 e.inst = n.inst;
                 e.seed = k * 7919 + 13;
                 events_.push_back(e);
@@ -188,7 +216,7 @@ class SongRenderer {
     static constexpr size_t kBlock = 256;
     struct Event {
         int64_t start, end;
-        float gate, hz, vel;
+        float gate, hz, vel, pan;
         Inst inst;
         uint64_t seed;
     };
@@ -224,8 +252,8 @@ class SongRenderer {
             RenderVoice(v, start, from, to);
             const InstMix m = MixOf(v.e.inst);
             const float g = m.gain * v.e.vel;
-            const float pl = std::cos((m.pan + 1.f) * kPi / 4.f) * 1.4142f;
-            const float pr = std::sin((m.pan + 1.f) * kPi / 4.f) * 1.4142f;
+            const float pl = std::cos((v.e.pan + 1.f) * kPi / 4.f) * 1.4142f;
+            const float pr = std::sin((v.e.pan + 1.f) * kPi / 4.f) * 1.4142f;
             float* L = m.ducked ? duckL_ : plainL_;
             float* R = m.ducked ? duckR_ : plainR_;
             for (size_t i = from; i < to; ++i) {
