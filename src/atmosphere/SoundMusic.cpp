@@ -363,7 +363,7 @@ class SongRenderer {
                 case Inst::Kick:
                 case Inst::SoftKick: {
                     const bool soft = e.inst == Inst::SoftKick;
-                    const float f = (soft ? 48.f : 44.f) + (soft ? 80.f : 120.f) * std::exp(-t * 30.f);
+                    const float f = 55.f + (soft ? 75.f : 110.f) * std::exp(-t * 30.f);  // rests on A
                     v.kickPhase += f / kRate;
                     const float amp = std::exp(-t * (soft ? 8.f : 6.5f));
                     const float click = soft ? 0.f : v.rng.Bipolar() * std::exp(-t * 900.f) * 0.5f;
