@@ -324,8 +324,9 @@ TEST(SoundEngine, PitchOneAndAHalfRaisesTheFundamentalByHalf) {
     EXPECT_NEAR(f[1] / f[0], 1.5, 0.015);
 }
 
-// Every loop joins its end to its start with no step larger than its ordinary ones.
-TEST(SoundLoops, LoopPointsHaveNoClick) {
+// Every loop joins its end to its start with no step larger than its ordinary ones (the
+// 99.9th percentile of its steps).
+TEST(SoundLoops, LoopPointsHaveNoClickAndTheMusicKeepsTime) {
     const SoundClips& c = GameSoundClips();
     for (const auto& clip : {c.mainMenu, c.inGame, c.rain, c.engine}) {
         SCOPED_TRACE(clip->name());
@@ -344,6 +345,32 @@ TEST(SoundLoops, LoopPointsHaveNoClick) {
     }
     EXPECT_GE(c.mainMenu->length(), 30.f);
     EXPECT_GE(c.inGame->length(), 30.f);
+
+    // And the music keeps time: the onsets of the in-game track repeat every beat at 128 a
+    // minute, the menu theme's every bar of four beats at 80.
+    auto period = [](const AudioClip& clip, double lo, double hi) {
+        constexpr size_t hop = 240;  // 5 ms
+        std::vector<double> env, onset;
+        for (size_t a = 0; a + hop <= clip.frames(); a += hop) {
+            double e = 0;
+            for (size_t i = a; i < a + hop; ++i) {
+                const double x = clip.data()[2 * i] + clip.data()[2 * i + 1];
+                e += x * x;
+            }
+            env.push_back(std::sqrt(e / hop));
+        }
+        for (size_t i = 1; i < env.size(); ++i) onset.push_back(std::max(0.0, env[i] - env[i - 1]));
+        size_t best = 0;
+        double top = -1;
+        for (size_t lag = size_t(lo * 200); lag <= size_t(hi * 200); ++lag) {
+            double s = 0;
+            for (size_t i = 0; i + lag < onset.size(); ++i) s += onset[i] * onset[i + lag];
+            if (s > top) top = s, best = lag;
+        }
+        return best / 200.0;
+    };
+    EXPECT_NEAR(period(*c.inGame, 0.3, 0.8), 60.0 / 128, 0.006);
+    EXPECT_NEAR(period(*c.mainMenu, 2.0, 4.0), 4 * 60.0 / 80, 0.006);
 }
 
 }  // namespace
