@@ -119,7 +119,8 @@ TEST_F(Sound, FadesEndOnTheirValue) {
 TEST_F(Sound, RainVolumeFollowsTheFactorClamped) {
     struct Case {
         float factor, db;
-    } cases[] = {{0.5f, -20.f}, {0.f, -40.f}, {1.f, 0.f}, {1.7f, 0.f}, {-0.3f, -40.f}, {0.25f, -30.f}};
+    } cases[] = {{0.5f, -20.f}, {0.f, -40.f},   {1.f, 0.f},
+                 {1.7f, 0.f},   {-0.3f, -40.f}, {0.25f, -30.f}};
     for (const Case& c : cases) {
         sm().SetRainVolume(c.factor);
         EXPECT_FLOAT_EQ(Sfx("RainVolume"), c.db) << c.factor;
@@ -148,7 +149,8 @@ TEST_F(Sound, ThunderAndBlastObjectsGoTenSecondsAfterCreation) {
     struct Case {
         const char* name;
         void (SoundManager::*make)();
-    } cases[] = {{"ThunderSound(Clone)", &SoundManager::Thunder}, {"BlastSound(Clone)", &SoundManager::Blast}};
+    } cases[] = {{"ThunderSound(Clone)", &SoundManager::Thunder},
+                 {"BlastSound(Clone)", &SoundManager::Blast}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double t0 = Time::time;
@@ -237,7 +239,8 @@ TEST_F(Sound, APausedGameRendersSilence) {
     h_->Seconds(1.f);
     EXPECT_NEAR(AudioSystem::Rms(g0, audio.MeterOf(*sm().inGameMusic)) / track, 0.01, 0.004);
     EXPECT_LT(MixRms(1.f), playing * 0.015);
-    EXPECT_LT(test::Peak(test::Channel(audio.captured(), 0, audio.captured().size() / 2 - 48000)), 0.01f);
+    EXPECT_LT(test::Peak(test::Channel(audio.captured(), 0, audio.captured().size() / 2 - 48000)),
+              0.01f);
     App::SetFocused(true);
     h_->Seconds(0.5f);
     EXPECT_GT(MixRms(0.4f), playing * 0.5);
@@ -261,7 +264,8 @@ class SoundSwitches : public ::testing::Test {
         o->SetActive(false);
         r.sm = o->AddComponent<SoundManager>();
         r.sm->musicMixer = AudioMixer::Create("Music");
-        for (const char* p : {"MusicVolume", "InGame", "MainMenu"}) r.sm->musicMixer->AddParameter(p, 0);
+        for (const char* p : {"MusicVolume", "InGame", "MainMenu"})
+            r.sm->musicMixer->AddParameter(p, 0);
         r.sm->sfxMixer = AudioMixer::Create("Effects");
         for (const char* p : {"SfxVolume", "RainVolume"}) r.sm->sfxMixer->AddParameter(p, 0);
         r.sm->musicToggle = r.music;
@@ -336,7 +340,8 @@ TEST(SoundLoops, LoopPointsHaveNoClickAndTheMusicKeepsTime) {
         for (int k = 0; k < ch; ++k) {
             std::vector<float> steps;
             for (size_t i = 1; i < n; ++i)
-                steps.push_back(std::fabs(clip->data()[i * ch + k] - clip->data()[(i - 1) * ch + k]));
+                steps.push_back(
+                    std::fabs(clip->data()[i * ch + k] - clip->data()[(i - 1) * ch + k]));
             std::sort(steps.begin(), steps.end());
             const float ordinary = steps[steps.size() * 999 / 1000];
             const float seam = std::fabs(clip->data()[k] - clip->data()[(n - 1) * ch + k]);
