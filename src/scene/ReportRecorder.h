@@ -2,7 +2,8 @@
 // Fills the run report (--report): one entry per run in "runs" (distance, what hit the
 // rocket, whether it was revived, and the score keeper's counts), and "peakLiveObjects".
 // The report file is written before the scene is torn down, so the entries are kept up
-// to date at every run's end and once more on the last frame.
+// to date at every run's end and once more on the last frame. "rocket" is the live
+// rocket's position.
 #include <nlohmann/json.hpp>
 #include <vector>
 

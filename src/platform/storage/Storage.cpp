@@ -142,6 +142,7 @@ bool Storage::Write(std::string_view name, const Bytes& data, std::string* error
         ::fsync(dfd);
         ::close(dfd);
     }
+    if (onChanged) onChanged();
     return true;
 }
 
@@ -153,13 +154,17 @@ bool Storage::Delete(std::string_view name) {
     std::string p = PathOf(name);
     if (p.empty()) return false;
     std::error_code ec;
-    return fs::remove(p, ec);
+    bool removed = fs::remove(p, ec);
+    if (removed && onChanged) onChanged();
+    return removed;
 }
 
 bool Storage::Rename(std::string_view from, std::string_view to) {
     std::string a = PathOf(from), b = PathOf(to);
     if (a.empty() || b.empty()) return false;
-    return ::rename(a.c_str(), b.c_str()) == 0;
+    if (::rename(a.c_str(), b.c_str()) != 0) return false;
+    if (onChanged) onChanged();
+    return true;
 }
 
 std::string Storage::MoveAside(std::string_view name, std::string_view suffix) {

@@ -3,6 +3,7 @@
 // temporary file in the same folder, are flushed to disk, then renamed over the old file,
 // so a failed or interrupted write leaves the previous file as it was.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ public:
     // Moves a file aside to name + suffix, adding .1, .2, ... when that name is taken.
     // Returns the new name, or empty on failure.
     static std::string MoveAside(std::string_view name, std::string_view suffix = ".bad");
+
+    // Called after every change to the folder's files (a write, delete or rename), for a
+    // backend whose folder must be written back somewhere (the browser's IndexedDB).
+    static inline std::function<void()> onChanged;
 
     // Test hook: when set, the next writes fail as a full disk would.
     static inline bool simulateWriteFailure = false;
