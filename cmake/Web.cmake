@@ -27,6 +27,9 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 # A routine that awaits another hands control over with a tail call (symmetric transfer):
 # wasm tail calls (Chrome 112, Firefox 121, Safari 18.2 and later).
 add_compile_options(-mtail-call)
+# Only those: this compiler also turns ordinary calls into tail calls that pass pointers
+# into the frame they free (seen with string_view arguments), so ordinary calls stay calls.
+add_compile_options(-fno-optimize-sibling-calls)
 add_link_options(-mtail-call)
 
 # Save files are read with C++ exceptions for malformed input: native wasm exceptions.
