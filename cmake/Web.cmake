@@ -51,7 +51,7 @@ function(velmora_web_page target)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME index SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
-    LINK_DEPENDS "${web}/shell.html;${web}/pre.js")
+    LINK_DEPENDS "${web}/shell.html;${web}/pre.js;${web}/library-functions.txt")
   target_link_options(${target} PRIVATE
     "--shell-file=${web}/shell.html"
     "--pre-js=${web}/pre.js"
@@ -59,6 +59,8 @@ function(velmora_web_page target)
     "--embed-file=${VELMORA_WEB_FONT_SOURCE}@${VELMORA_FONT_FILE}"
     "--embed-file=${VELMORA_WEB_FONT_BOLD_SOURCE}@${VELMORA_FONT_BOLD_FILE}"
     -lidbfs.js
+    # SDL's browser code calls these library helpers from its inline JavaScript.
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/library-functions.txt"
     -sMINIFY_HTML=0
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=67108864

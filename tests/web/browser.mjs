@@ -6,7 +6,6 @@ import { createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '..', '..');
@@ -68,6 +67,7 @@ export async function launchChromium({ width = 1280, height = 720 } = {}) {
     '--disable-background-networking',
     '--disable-component-update',
     '--disable-sync',
+    '--disable-quic',
     '--no-first-run',
     '--disable-default-apps',
     '--mute-audio',
@@ -75,5 +75,7 @@ export async function launchChromium({ width = 1280, height = 720 } = {}) {
   ];
   // Chromium's sandbox cannot start as root; as any other user it stays on.
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  // Loaded here, so that a missing build can be reported before the package is needed.
+  const { chromium } = await import('playwright-core');
   return chromium.launch({ executablePath, headless: true, args, chromiumSandbox: !root });
 }
