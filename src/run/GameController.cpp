@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "atmosphere/ParallaxCreator.h"
 #include "atmosphere/SoundManager.h"
 #include "atmosphere/ThemeController.h"
 #include "menus/UIController.h"
@@ -15,10 +16,6 @@
 #include "progress/ShopController.h"
 #include "run/CaveLink.h"
 #include "scoring/ScoreController.h"
-#if __has_include("atmosphere/ParallaxCreator.h")
-#include "atmosphere/ParallaxCreator.h"
-#define VM_HAS_PARALLAX 1
-#endif
 
 namespace vm {
 
@@ -101,7 +98,8 @@ void GameController::CreatePlayer(Vec3 position) {
         v->Warp(position);
         v->SetFollow(cameraFollowTarget.Get());
     }
-    if (auto* s = SoundManager::Instance.Get()) s->rocketEngine.Play();
+    if (auto* s = SoundManager::Instance.Get())
+        if (auto* e = s->rocketEngine.Get()) e->Play();
     LinkPlayerEvents();
     OnPlayerCreated.Raise();
 }
@@ -116,10 +114,12 @@ void GameController::LinkPlayerEvents() {
         if (auto* g = self.Get()) g->PlayerDeathEvent();
     });
     pm->OnPlayerDeath.Add([] {
-        if (auto* s = SoundManager::Instance.Get()) s->rocketEngine.Stop();
+        if (auto* s = SoundManager::Instance.Get())
+            if (auto* e = s->rocketEngine.Get()) e->Stop();
     });
     pm->OnPlayerDeath.Add([] {
-        if (auto* s = SoundManager::Instance.Get()) s->rocketDestroyed.Play();
+        if (auto* s = SoundManager::Instance.Get())
+            if (auto* d = s->rocketDestroyed.Get()) d->Play();
     });
     // Bound to the score keeper of this moment.
     Ref<ScoreController> score = ScoreController::Instance;
@@ -173,14 +173,11 @@ void GameController::Restart() {
     if (auto* s = SoundManager::Instance.Get()) s->Start();
 }
 
-void GameController::SetPlayerStarted([[maybe_unused]] bool value) {
-#ifdef VM_HAS_PARALLAX
-    for (SceneObject* root : scene().roots()) {
-        std::vector<ParallaxCreator*> layers;
+void GameController::SetPlayerStarted(bool value) {
+    std::vector<ParallaxCreator*> layers;
+    for (SceneObject* root : scene().roots())
         root->GetComponentsInChildren<ParallaxCreator>(layers, true);
-        for (ParallaxCreator* l : layers) l->PlayerStarted = value;
-    }
-#endif
+    for (ParallaxCreator* l : layers) l->PlayerStarted = value;
 }
 
 void GameController::FixedUpdate() {

@@ -12,8 +12,11 @@ void BuildGameScene(Scene& scene, const AppOptions& options) {
     BuildRockets(scene, ctx);
     BuildProgress(scene, ctx);
     BuildRun(scene, ctx);
+    BuildAtmosphere(scene, ctx);
     BuildCave(scene, ctx);
     BuildScoring(scene, ctx);
+    BuildMenus(scene, ctx);
+    BuildHangar(scene, ctx);
     StartRunFromOptions(scene, ctx);
 }
 

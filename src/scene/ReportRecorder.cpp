@@ -38,11 +38,28 @@ void ReportRecorder::RocketCreated() {
 void ReportRecorder::RocketDied() {
     PlayerMovement* pm = rocket_.Get();
     run_.distance = pm ? pm->transform().position().x : run_.distance;
-    nlohmann::json r = RecordOf(true);
-    r["hit"] = pm && pm->hitTag() ? nlohmann::json(pm->hitTag()) : nlohmann::json(nullptr);
-    closed_.push_back(std::move(r));
     run_.active = false;
+    if (keepRuns) {
+        nlohmann::json r = RecordOf(true);
+        r["hit"] = pm && pm->hitTag() ? nlohmann::json(pm->hitTag()) : nlohmann::json(nullptr);
+        DropOpenEntry();
+        Runs().push_back(std::move(r));
+        ++closedRuns_;
+    }
     Publish();
+}
+
+nlohmann::json& ReportRecorder::Runs() {
+    nlohmann::json& runs = Report::data()["runs"];
+    if (!runs.is_array()) runs = nlohmann::json::array();
+    return runs;
+}
+
+void ReportRecorder::DropOpenEntry() {
+    if (!openEntry_) return;
+    openEntry_ = false;
+    nlohmann::json& runs = Runs();
+    if (!runs.empty()) runs.erase(runs.size() - 1);
 }
 
 nlohmann::json ReportRecorder::RecordOf(bool closed) const {
@@ -67,9 +84,14 @@ void ReportRecorder::LateUpdate() {
     if (checkRevive_) {
         checkRevive_ = false;
         GameController* g = GameController::Instance.Get();
-        if (g && g->ifRevived && !closed_.empty()) {
+        if (g && g->ifRevived && closedRuns_ > 0) {
             // The revived rocket continues the last run: reopen it.
-            closed_.erase(closed_.size() - 1);
+            if (keepRuns) {
+                DropOpenEntry();
+                nlohmann::json& runs = Runs();
+                if (!runs.empty()) runs.erase(runs.size() - 1);
+            }
+            --closedRuns_;
             run_.revived = true;
         } else {
             run_.revived = false;
@@ -86,14 +108,17 @@ void ReportRecorder::LateUpdate() {
 }
 
 void ReportRecorder::Publish() {
-    nlohmann::json runs = closed_;
-    if (run_.active) {
-        nlohmann::json r = RecordOf(false);
-        r["hit"] = nullptr;
-        runs.push_back(std::move(r));
+    if (keepRuns) {
+        DropOpenEntry();
+        Runs();  // present, if empty, once published
+        if (run_.active) {
+            nlohmann::json r = RecordOf(false);
+            r["hit"] = nullptr;
+            Runs().push_back(std::move(r));
+            openEntry_ = true;
+        }
     }
     auto& data = Report::data();
-    data["runs"] = std::move(runs);
     data["peakLiveObjects"] = peak_;
     if (PlayerMovement* pm = rocket_.Get()) {
         Vec3 p = pm->transform().position();

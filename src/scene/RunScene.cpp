@@ -7,7 +7,6 @@
 #include "Builders.h"
 #include "ObjectsScene.h"
 #include "atmosphere/SoundManager.h"
-#include "atmosphere/ThemeController.h"
 #include "menus/UIController.h"
 #include "platform/app/App.h"
 #include "platform/physics/Collider2D.h"
@@ -156,7 +155,7 @@ class RunStarter : public Component {
   public:
     void Start() override {
         if (auto* ui = UIController::Instance.Get())
-            ui->StartGame();
+            ui->StartGameSkippingTutorial();
         else if (auto* g = GameController::Instance.Get())
             g->Restart();
         scene().Destroy(this);
@@ -221,16 +220,11 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
     follow->frequencyGain = f.FloatAtLeast(cam, "camera", "frequencyGain", 0.f);
     follow->SetEnabled(false);  // until a rocket exists
 
-    // The background travels with the camera; 40 units square, so a scale of
-    // (size / 20) * aspect covers the visible width.
+    // The background travels with the camera; 40 units wide, so a scale of
+    // (size / 20) * aspect covers the visible width. The atmosphere's sky and layers hang
+    // under it (AtmosphereScene.cpp).
     SceneObject* background = scene.CreateObject("BackGround", camObj);
     background->transform().SetLocalPosition({0, 0, 60});
-    auto* bg = background->AddComponent<SpriteRenderer>();
-    bg->sprite = ProceduralArt::MakeSprite("white", 40.f);
-    bg->size = {40.f, 40.f};
-    bg->color = camera->backgroundColor;
-    bg->sortingLayerName = "BackGround";
-    bg->sortingOrder = -100;
 
     SceneObject* target = scene.CreateObject("CameraFollowTarget");
 
@@ -250,10 +244,9 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
         ctx.templates[name] = EffectTemplate(name, look);
     }
 
-    // The stand-ins come first, so the controller's wiring finds them.
-    scene.CreateObject("SoundManager")->AddComponent<SoundManager>();
-    scene.CreateObject("ThemeController")->AddComponent<ThemeController>();
-    scene.CreateObject("UIController")->AddComponent<UIController>();
+    // The sound controller comes first, so the controller's wiring finds it. (The screen
+    // flow is built with the menus.)
+    BuildSound(scene, ctx);
 
     SceneObject* gcObj = scene.CreateObject("GameController");
     // Fields are set before the controller wakes (it frames the camera in Awake).
@@ -273,16 +266,13 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
 
     auto* recorder = scene.CreateObject("ReportRecorder")->AddComponent<ReportRecorder>();
     if (ctx.options.frames) recorder->lastFrame = *ctx.options.frames;
+    recorder->keepRuns = !ctx.options.reportPath.empty();
 }
 
 void StartRunFromOptions(Scene& scene, SceneContext& ctx) {
     if (ctx.options.pilot == "auto") scene.CreateObject("Pilot")->AddComponent<Pilot>();
-    // While the screens are stand-ins there is no home screen to wait on, so a run starts
-    // at once either way.
-    constexpr bool noHomeScreen = requires {
-        UIController::kStandIn;
-    };
-    if (ctx.options.start == "game" || noHomeScreen)
+    // Without --start game the game opens on the home screen.
+    if (ctx.options.start == "game")
         scene.CreateObject("RunStarter")->AddComponent<RunStarter>();
 }
 

@@ -15,6 +15,8 @@ public:
     // Brings data() up to date for a reader that asks in the middle of a run (the browser
     // page's test hook); set by whoever fills it.
     static inline std::function<void()> refresh;
+    // Whether the last WriteTo failed (the program then exits with a failure status).
+    static inline bool writeFailed = false;
 
 private:
     static inline nlohmann::json data_ = nlohmann::json::object();

@@ -14,6 +14,10 @@ public:
     static int Range(int a, int b);
     static float Value();
     static uint32_t NextU32();
+    // The generator's position, to put it back after work that must not shift the game's
+    // sequence (the background's pools).
+    static uint64_t Position() { return state_; }
+    static void SetPosition(uint64_t state) { state_ = state; }
 
 private:
     static inline uint64_t state_ = 0x853c49e6748fea9bULL;

@@ -34,6 +34,7 @@ class Material {
     Vec2 mainTextureScale{1, 1};
     Color color{1, 1, 1, 1};  // same as "_Color"
     bool additive = false;    // blend mode: additive or alpha
+    bool opaque = false;      // no blending at all (covers what is behind; cheapest fill)
 
     const std::map<std::string, Color>& colors() const { return colors_; }
     const std::map<std::string, Vec4>& vectors() const { return vectors_; }

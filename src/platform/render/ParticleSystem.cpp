@@ -60,6 +60,14 @@ void ParticleSystem::Spawn(const Vec3& origin, float baseDegrees) {
     const float speed = RandomRange(startSpeed, startSpeedMax);
     Particle p;
     p.position = origin;
+    if (shapeBox.x > 0.f || shapeBox.y > 0.f) {
+        const float ox = RandomRange(-0.5f * shapeBox.x, 0.5f * shapeBox.x);
+        const float oy = RandomRange(-0.5f * shapeBox.y, 0.5f * shapeBox.y);
+        // In world space the box turns with the object (baseDegrees is its angle).
+        const float r = worldSpace ? baseDegrees * kDeg2Rad : 0.f;
+        const float c = std::cos(r), s = std::sin(r);
+        p.position += Vec3{ox * c - oy * s, ox * s + oy * c, 0};
+    }
     p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed, 0};
     p.age = 0;
     p.lifetime = std::max(1e-4f, RandomRange(startLifetime, startLifetimeMax));

@@ -395,6 +395,189 @@ std::shared_ptr<Texture> Bubble() {
     return Make("bubble", c);
 }
 
+
+// Silhouettes for the parallax rows: white shapes (tinted by the layer) whose ends sit at
+// the same height, so copies side by side join. Each is lighter towards its crest.
+std::shared_ptr<Texture> Silhouette(const std::string& name, int W, int H,
+                                    const std::function<float(float)>& top, float shade) {
+    Canvas c(W, H);
+    c.Shape([&](Vec2 p, float& d) {
+        const float t = top(p.x);
+        d = (p.y - t) * (static_cast<float>(std::min(W, H)) / H);
+        const float f = 1.f - shade + shade * Clamp01(p.y / std::max(t, 0.01f));
+        return Color{f, f, f, 1};
+    });
+    return Make(name, c);
+}
+
+// Far ridges: broad, soft peaks.
+std::shared_ptr<Texture> Ridge() {
+    return Silhouette(
+        "ridge", 512, 128,
+        [](float x) {
+            float y = 0.35f + 0.28f * std::sin(x * 6.2831853f * 2.f + 0.6f) * 0.5f;
+            y += 0.32f * std::pow(std::max(0.f, 1.f - std::fabs(x - 0.38f) / 0.34f), 1.6f);
+            y += 0.2f * std::pow(std::max(0.f, 1.f - std::fabs(x - 0.78f) / 0.22f), 1.4f);
+            y += 0.05f * (PerlinNoise(x * 20.f, 1.5f) - 0.5f);
+            const float e = Clamp01(std::min(x, 1.f - x) / 0.12f);
+            return 0.3f + (y - 0.3f) * e;
+        },
+        0.25f);
+}
+
+// Middle rocks: stacked crags with flat-topped mesas.
+std::shared_ptr<Texture> Crags() {
+    return Silhouette(
+        "crags", 512, 128,
+        [](float x) {
+            float y = 0.25f;
+            y += 0.45f * Smooth(0.1f, 0.16f, x) * (1.f - Smooth(0.34f, 0.42f, x));
+            y += 0.25f * Smooth(0.5f, 0.56f, x) * (1.f - Smooth(0.62f, 0.66f, x));
+            y += 0.6f * Smooth(0.7f, 0.74f, x) * (1.f - Smooth(0.8f, 0.86f, x));
+            y += 0.08f * (PerlinNoise(x * 34.f, 4.5f) - 0.5f);
+            const float e = Clamp01(std::min(x, 1.f - x) / 0.06f);
+            return 0.22f + (y - 0.22f) * e;
+        },
+        0.35f);
+}
+
+// Near silhouettes: sharp rock spires.
+std::shared_ptr<Texture> Spires() {
+    return Silhouette(
+        "spires", 512, 128,
+        [](float x) {
+            float y = 0.18f + 0.04f * std::sin(x * 40.f);
+            const float peaks[][3] = {
+                {0.18f, 0.85f, 0.05f}, {0.27f, 0.5f, 0.04f}, {0.55f, 0.95f, 0.045f},
+                {0.62f, 0.6f, 0.035f}, {0.86f, 0.7f, 0.05f}};
+            for (const auto& k : peaks)
+                y = std::max(y, k[1] * (1.f - std::fabs(x - k[0]) / k[2]));
+            y += 0.05f * (PerlinNoise(x * 50.f, 7.5f) - 0.5f);
+            const float e = Clamp01(std::min(x, 1.f - x) / 0.04f);
+            return 0.16f + (y - 0.16f) * e;
+        },
+        0.2f);
+}
+
+// A tileable star field for the night sky: the alpha carries the stars.
+std::shared_ptr<Texture> Stars() {
+    const int N = 256;
+    std::vector<uint8_t> px(static_cast<size_t>(N * N * 4), 255);
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+    uint32_t r = 0x2545f491u;
+    auto next = [&r]() {
+        r ^= r << 13;
+        r ^= r >> 17;
+        r ^= r << 5;
+        return static_cast<float>(r >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int s = 0; s < 140; ++s) {
+        const float cx = next() * N, cy = next() * N;
+        const float bright = 0.35f + 0.65f * std::pow(next(), 3.f);
+        const float radius = 0.6f + 1.4f * bright;
+        const float tint = next();
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const int x = (static_cast<int>(cx) + dx + N) % N;
+                const int y = (static_cast<int>(cy) + dy + N) % N;
+                const float ddx = std::floor(cx) + dx + 0.5f - cx, ddy = std::floor(cy) + dy + 0.5f - cy;
+                const float a = bright * std::exp(-(ddx * ddx + ddy * ddy) / (radius * radius * 0.5f));
+                uint8_t* p = &px[static_cast<size_t>((y * N + x) * 4)];
+                const auto v = static_cast<uint8_t>(std::min(255.f, p[3] + a * 255.f));
+                p[3] = std::max(p[3], v);
+                p[0] = static_cast<uint8_t>(255 - 40 * tint);  // a few warm, a few cool
+                p[2] = static_cast<uint8_t>(215 + 40 * tint);
+            }
+    }
+    auto t = std::make_shared<Texture>(N, N, std::move(px), "stars");
+    t->repeat = true;
+    return t;
+}
+
+// A forked lightning bolt, white with a soft halo, top to bottom.
+std::shared_ptr<Texture> Bolt() {
+    const int W = 64, H = 256;
+    Canvas c(W, H);
+    // The main channel and one branch as polylines in canvas units (x in units of H).
+    uint32_t r = 0x68e31da4u;
+    auto next = [&r]() {
+        r ^= r << 13;
+        r ^= r >> 17;
+        r ^= r << 5;
+        return static_cast<float>(r >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<Vec2> main, branch;
+    float x = 0.5f;
+    for (int i = 0; i <= 14; ++i) {
+        main.push_back({x, 1.f - i / 14.f});
+        x = Clamp(x + (next() - 0.5f) * 0.28f, 0.2f, 0.8f);
+    }
+    x = main[5].x;
+    for (int i = 0; i <= 6; ++i) {
+        branch.push_back({x, main[5].y - i * 0.055f});
+        x = Clamp(x + 0.05f + (next() - 0.3f) * 0.12f, 0.1f, 0.95f);
+    }
+    auto segDist = [](Vec2 p, const std::vector<Vec2>& line) {
+        float d = 1e9f;
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            const Vec2 a = line[i], b = line[i + 1], e = b - a, w = p - a;
+            const Vec2 q = w - e * Clamp01(Vec2::Dot(w, e) / Vec2::Dot(e, e));
+            d = std::min(d, q.Length());
+        }
+        return d;
+    };
+    c.Shape([&](Vec2 p, float& d) {
+        d = -1;
+        const float m = segDist(p, main), b = segDist(p, branch);
+        const float halo = 0.55f * std::exp(-m / 0.06f) + 0.3f * std::exp(-b / 0.04f);
+        return Color{0.75f, 0.82f, 1.f, Clamp01(halo)};
+    });
+    c.Shape([&](Vec2 p, float& d) {
+        d = std::min(segDist(p, main) - 0.018f, segDist(p, branch) - 0.009f);
+        return Color{1, 1, 1, 1};
+    });
+    return Make("bolt", c);
+}
+
+// A rain streak: a thin vertical line, brightest in the middle.
+std::shared_ptr<Texture> Streak() {
+    Canvas c(8, 64);
+    c.Shape([](Vec2 p, float& d) {
+        d = -1;
+        const float across = 1.f - Smooth(0.f, 0.5f, std::fabs(p.x - 0.5f));
+        const float along = std::sin(3.14159265f * p.y);
+        return Color{1, 1, 1, Clamp01(across * along)};
+    });
+    return Make("streak", c);
+}
+
+// Haze over the horizon: opaque at the bottom, fading out upwards.
+std::shared_ptr<Texture> Haze() {
+    Canvas c(4, 64);
+    c.Shape([](Vec2 p, float& d) {
+        d = -1;
+        const float a = 1.f - Smooth(0.f, 1.f, p.y);
+        return Color{1, 1, 1, a * a};
+    });
+    return Make("haze", c);
+}
+
+// The sun's flare: a bright disc with a soft corona and faint rays.
+std::shared_ptr<Texture> Flare() {
+    Canvas c(128, 128);
+    c.Shape([](Vec2 p, float& d) {
+        d = -1;
+        const Vec2 q = p - Vec2{0.5f, 0.5f};
+        const float r = q.Length() / 0.5f;
+        const float ang = std::atan2(q.y, q.x);
+        const float rays = 0.5f + 0.5f * std::cos(ang * 12.f);
+        const float corona = std::exp(-r * 5.f) * (0.7f + 0.3f * rays);
+        const float disc = 1.f - Smooth(0.16f, 0.2f, r);
+        return Color{1, 1, 1, Clamp01(disc + corona) * (1.f - Smooth(0.85f, 1.f, r))};
+    });
+    return Make("flare", c);
+}
+
 using Maker = std::shared_ptr<Texture> (*)();
 struct Entry {
     const char* name;
@@ -412,7 +595,15 @@ constexpr Entry kArt[] = {{"white", White},
                           {"spark", Spark},
                           {"cloud", Cloud},
                           {"mountain", Mountain},
-                          {"bubble", Bubble}};
+                          {"bubble", Bubble},
+                          {"ridge", Ridge},
+                          {"crags", Crags},
+                          {"spires", Spires},
+                          {"stars", Stars},
+                          {"bolt", Bolt},
+                          {"streak", Streak},
+                          {"flare", Flare},
+                          {"haze", Haze}};
 
 std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Cache() {
     static std::map<std::string, std::shared_ptr<Texture>, std::less<>> cache;

@@ -16,6 +16,7 @@
 #include "../math/Mathf.h"
 #include "Camera.h"
 #include "ProceduralArt.h"
+#include "RenderSettings.h"
 #include "Renderers.h"
 #include "SortingLayers.h"
 
@@ -125,6 +126,14 @@ Frame FrameOf(const Transform& t) {
     const Vec3 x = t.TransformPoint({1, 0, 0});
     const Vec3 y = t.TransformPoint({0, 1, 0});
     return {{o.x, o.y}, {x.x - o.x, x.y - o.y}, {y.x - o.x, y.y - o.y}};
+}
+
+// A colour as the scene's ambient light shows it (alpha is left alone).
+Color Lit(const Renderer& r, Color c) {
+    // Light sources (additive) and renderers that carry their own light keep their colour.
+    if (!r.receivesAmbient || (r.material && r.material->additive)) return c;
+    const Color& a = RenderSettings::ambientLight;
+    return {c.r * a.r, c.g * a.g, c.b * a.b, c.a};
 }
 
 }  // namespace
@@ -436,26 +445,30 @@ void RenderSystem::EnsureTargets(int w, int h) {
 
 // --- world ---
 
-void RenderSystem::SetBlend(bool additive) {
-    const int mode = additive ? 1 : 0;
+void RenderSystem::SetBlend(int mode) {
     if (blend_ == mode) return;
     blend_ = mode;
+    if (mode == kOpaque) {
+        glDisable(GL_BLEND);
+        return;
+    }
     glEnable(GL_BLEND);
-    if (additive)
+    if (mode == kAdditive)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     else
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void RenderSystem::BeginBatch(unsigned texture, const Material* m, bool additive) {
+void RenderSystem::BeginBatch(unsigned texture, const Material* m) {
+    const int blend = BlendOf(m);
     if (!batches_.empty()) {
         Batch& b = batches_.back();
-        if (!b.mesh && b.texture == texture && b.material == m && b.additive == additive) return;
+        if (!b.mesh && b.texture == texture && b.material == m && b.blend == blend) return;
     }
     Batch b;
     b.texture = texture;
     b.material = m;
-    b.additive = additive;
+    b.blend = blend;
     b.firstIndex = static_cast<uint32_t>(indices_.size());
     batches_.push_back(b);
 }
@@ -464,7 +477,7 @@ void RenderSystem::AddSprite(const Renderer& base) {
     const auto& r = static_cast<const SpriteRenderer&>(base);
     if (!r.sprite.texture) return;
     const Material* m = r.material.get();
-    BeginBatch(r.sprite.texture->glId(), m, m && m->additive);
+    BeginBatch(r.sprite.texture->glId(), m);
     const Vec2 size = r.drawSize();
     const Vec2 pv = r.sprite.pivot;
     const float x0 = -pv.x * size.x, x1 = (1 - pv.x) * size.x;
@@ -474,7 +487,7 @@ void RenderSystem::AddSprite(const Renderer& base) {
     if (r.flipX) std::swap(u0, u1);
     if (r.flipY) std::swap(v0, v1);
     const Frame f = FrameOf(r.transform());
-    const Color c = r.color;
+    const Color c = Lit(r, r.color);
     const auto base_ = static_cast<uint32_t>(vertices_.size());
     const Vec2 p0 = f.Apply(x0, y0), p1 = f.Apply(x1, y0), p2 = f.Apply(x1, y1),
                p3 = f.Apply(x0, y1);
@@ -492,7 +505,7 @@ void RenderSystem::AddParticles(const Renderer& base) {
     const Material* m = ps.material.get();
     std::shared_ptr<Texture> tex = ps.sprite.texture;
     if (!tex) tex = ProceduralArt::Get("softCircle");
-    BeginBatch(tex->glId(), m, m && m->additive);
+    BeginBatch(tex->glId(), m);
     const Rect uv = ps.sprite ? ps.sprite.uv : Rect{0, 0, 1, 1};
     const Frame f = ps.worldSpace ? Frame{{0, 0}, {1, 0}, {0, 1}} : FrameOf(ps.transform());
     const bool gradient =
@@ -502,15 +515,24 @@ void RenderSystem::AddParticles(const Renderer& base) {
         const float half = 0.5f * p.size * ps.sizeOverLifetime.Evaluate(t);
         Color c = ps.startColor;
         if (gradient) c = c * ps.colorOverLifetime.Evaluate(t);
+        c = Lit(ps, c);
         const Vec2 centre = f.Apply(p.position.x, p.position.y);
+        // The quad's long axis: upright, or along the velocity (in world axes).
+        Vec2 up{0, 1};
+        if (ps.alignToVelocity) {
+            const Vec2 v = ps.worldSpace ? Vec2{p.velocity.x, p.velocity.y}
+                                         : f.ex * p.velocity.x + f.ey * p.velocity.y;
+            const float len = v.Length();
+            if (len > 1e-5f) up = v * (1.f / len);
+        }
+        const Vec2 along = up * (half * ps.lengthScale), across{up.y * half, -up.x * half};
+        const Vec2 q0 = centre - across - along, q1 = centre + across - along,
+                   q2 = centre + across + along, q3 = centre - across + along;
         const auto b = static_cast<uint32_t>(vertices_.size());
-        vertices_.push_back({centre.x - half, centre.y - half, uv.x, uv.y, c.r, c.g, c.b, c.a});
-        vertices_.push_back(
-            {centre.x + half, centre.y - half, uv.xMax(), uv.y, c.r, c.g, c.b, c.a});
-        vertices_.push_back(
-            {centre.x + half, centre.y + half, uv.xMax(), uv.yMax(), c.r, c.g, c.b, c.a});
-        vertices_.push_back(
-            {centre.x - half, centre.y + half, uv.x, uv.yMax(), c.r, c.g, c.b, c.a});
+        vertices_.push_back({q0.x, q0.y, uv.x, uv.y, c.r, c.g, c.b, c.a});
+        vertices_.push_back({q1.x, q1.y, uv.xMax(), uv.y, c.r, c.g, c.b, c.a});
+        vertices_.push_back({q2.x, q2.y, uv.xMax(), uv.yMax(), c.r, c.g, c.b, c.a});
+        vertices_.push_back({q3.x, q3.y, uv.x, uv.yMax(), c.r, c.g, c.b, c.a});
         for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(b + i);
         batches_.back().indexCount += 6;
     }
@@ -525,7 +547,7 @@ void RenderSystem::AddTrail(const Renderer& base) {
     if (n < 2) return;
     const Material* m = tr.material.get();
     unsigned tex = (m && m->mainTexture) ? m->mainTexture->glId() : whiteTexture_;
-    BeginBatch(tex, m, m && m->additive);
+    BeginBatch(tex, m);
     const float now = static_cast<float>(Time::time);
     const float halfWidth = 0.5f * tr.width * tr.widthMultiplier;
     auto pointAt = [&](size_t i) { return i < pts.size() ? pts[i].position : head; };
@@ -536,7 +558,7 @@ void RenderSystem::AddTrail(const Renderer& base) {
         if (dir.SqrLength() == 0.f) dir = {1, 0};
         const Vec2 normal{-dir.y * halfWidth, dir.x * halfWidth};
         const float age = i < pts.size() ? now - pts[i].birth : 0.f;
-        const Color c = Lerp(tr.startColor, tr.endColor, age / tr.time);
+        const Color c = Lit(tr, Lerp(tr.startColor, tr.endColor, age / tr.time));
         const Vec3 p = pointAt(i);
         const float u = static_cast<float>(i) / static_cast<float>(n - 1);
         vertices_.push_back({p.x + normal.x, p.y + normal.y, u, 1, c.r, c.g, c.b, c.a});
@@ -667,8 +689,8 @@ void RenderSystem::DrawMesh(const Renderer& r, const float* viewProj) {
     const Material* m = mr.material.get();
     Program& p = GetProgram(m ? m->shader() == "sprite" ? "mesh" : m->shader() : "mesh");
     unsigned tex = (m && m->mainTexture) ? m->mainTexture->glId() : whiteTexture_;
-    SetBlend(m && m->additive);
-    BindMaterial(p, m, mvp, mr.color, tex);
+    SetBlend(BlendOf(m));
+    BindMaterial(p, m, mvp, Lit(r, mr.color), tex);
     glBindVertexArray(meshVao_);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.glVertices_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.glIndices_);
@@ -694,7 +716,7 @@ void RenderSystem::DrawWorld(const float* viewProj) {
         }
         if (!b.indexCount) continue;
         Program& p = GetProgram(b.material ? b.material->shader() : std::string("sprite"));
-        SetBlend(b.additive);
+        SetBlend(b.blend);
         BindMaterial(p, b.material, viewProj, Color::White(), b.texture);
         glBindVertexArray(vao_);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
@@ -728,7 +750,7 @@ void RenderSystem::DrawUI(int w, int h) {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        SetBlend(c.additive);
+        SetBlend(c.additive ? kAdditive : kAlpha);
         BindMaterial(p, nullptr, pixels, Color::White(),
                      c.texture ? c.texture->glId() : whiteTexture_);
         glBindVertexArray(vao_);
@@ -769,12 +791,7 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, w, h);
     }
-    if (material.additive) {
-        rs->SetBlend(true);
-    } else {
-        glDisable(GL_BLEND);
-        rs->blend_ = -1;
-    }
+    rs->SetBlend(material.additive ? kAdditive : kOpaque);
     rs->BindMaterial(p, &material, kIdentity, Color::White(), sourceTexture);
     texel(p);
     if (p.pre && p.preTex >= 0) {

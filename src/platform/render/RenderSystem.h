@@ -72,7 +72,7 @@ class RenderSystem : public SceneSystem {
     struct Batch {
         unsigned texture = 0;
         const Material* material = nullptr;  // null: the default sprite shader
-        bool additive = false;
+        int blend = 0;  // kAlpha, kAdditive or kOpaque
         uint32_t firstIndex = 0, indexCount = 0;
         const Renderer* mesh = nullptr;  // a mesh draw instead of a batch
     };
@@ -92,8 +92,12 @@ class RenderSystem : public SceneSystem {
     void AddSprite(const Renderer& r);
     void AddParticles(const Renderer& r);
     void AddTrail(const Renderer& r);
-    void BeginBatch(unsigned texture, const Material* m, bool additive);
-    void SetBlend(bool additive);
+    void BeginBatch(unsigned texture, const Material* m);
+    static constexpr int kAlpha = 0, kAdditive = 1, kOpaque = 2;
+    static int BlendOf(const Material* m) {
+        return !m ? kAlpha : m->opaque ? kOpaque : m->additive ? kAdditive : kAlpha;
+    }
+    void SetBlend(int mode);
 
     Scene* scene_;
     std::unordered_map<std::string, std::unique_ptr<Program>> programs_;

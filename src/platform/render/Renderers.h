@@ -25,6 +25,9 @@ class Renderer : public Component {
     std::string sortingLayerName = "Default";
     int sortingOrder = 0;
     std::shared_ptr<Material> material;  // optional; the default shader when empty
+    // Whether the scene's ambient light (RenderSettings) tints what this draws. Off for
+    // things that carry their own light: the sky, the sun, lightning.
+    bool receivesAmbient = true;
 
     Kind kind() const { return kind_; }
     // Ties within a layer and order are drawn in creation order.
@@ -114,6 +117,13 @@ class ParticleSystem : public Renderer {
     float startSpeed = 5.f, startSpeedMax = -1.f;
     float startSize = 0.5f, startSizeMax = -1.f;
     float spreadDegrees = 360.f;
+    // Particles start anywhere in a box of this size (world units, centred on the object,
+    // along its axes); zero is a point.
+    Vec2 shapeBox{0, 0};
+    // A particle's quad is `size` wide and size * lengthScale long; the long side follows
+    // the velocity when alignToVelocity (rain streaks), else it stands upright.
+    float lengthScale = 1.f;
+    bool alignToVelocity = false;
     float gravity = 0.f;  // units / s^2 downward
     float drag = 0.f;     // per second
     Color startColor{1, 1, 1, 1};

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "../../audio/AudioSystem.h"
 #include "../../core/Log.h"
 #include "../../core/Screen.h"
 #include "../../core/Time.h"
@@ -47,8 +48,11 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     }
     // Vsync when the display offers it; the loop also paces itself to the target frame
     // rate, which covers displays (and Xvfb) where swapping does not wait.
-    if (SDL_GL_SetSwapInterval(1) != 0)
+    // With --fixed-step every frame is 1/60 s of game time and nothing waits for the
+    // display, so a seed and a frame count give the same picture every time.
+    if (SDL_GL_SetSwapInterval(options.fixedStep ? 0 : 1) != 0)
         Log::Debug(std::string("no vsync: ") + SDL_GetError() + "; pacing by the clock");
+    App::openUrl = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
     auto t0 = std::chrono::steady_clock::now();
     {
         Scene scene;
@@ -58,6 +62,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         scene.AddSystem(&input);
         // The renderer exists before the game's setup, which never needs to know about GL.
         scene.EmplaceSystem<RenderSystem>(scene);
+        AttachAudio(scene, true, options.audioOut);
         if (setup) setup(scene);
         auto last = std::chrono::steady_clock::now();
         for (long f = 0; !options.frames || f < *options.frames; ++f) {
@@ -65,9 +70,9 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
             auto now = std::chrono::steady_clock::now();
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
-            scene.Frame(f == 0 ? 1.f / 60.f : dt);
+            scene.Frame(f == 0 || options.fixedStep ? 1.f / 60.f : dt);
             SDL_GL_SwapWindow(window);
-            if (Time::targetFrameRate > 0) {
+            if (Time::targetFrameRate > 0 && !options.fixedStep) {
                 const auto period = std::chrono::duration<double>(1.0 / Time::targetFrameRate);
                 const auto spent = std::chrono::steady_clock::now() - now;
                 if (spent < period)
@@ -84,12 +89,14 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         FinishReport(options, wall);
+        FinishAudio(options.audioOut);
         scene.RemoveSystem(&input);
     }
+    App::openUrl = nullptr;
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(window);
     SDL_Quit();
-    return 0;
+    return App::exitStatus();
 }
 
 }  // namespace vm

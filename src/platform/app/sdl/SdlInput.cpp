@@ -51,6 +51,15 @@ void SdlInput::PollInput() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
+                // The game pauses while it is not in front.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) App::SetFocused(false);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) App::SetFocused(true);
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                App::SetFocused(false);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                App::SetFocused(true);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {

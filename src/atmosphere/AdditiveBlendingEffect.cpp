@@ -1,0 +1,17 @@
+#include "atmosphere/AdditiveBlendingEffect.h"
+
+#include "platform/render/RenderSystem.h"
+
+namespace vm {
+
+void AdditiveBlendingEffect::RenderPass(unsigned sourceTexture, int, int) {
+    if (!material) material = std::make_unique<Material>(additiveShader);
+    const float knee = threshold * softThreshold;
+    material->SetVector("_Filter",
+                        {threshold, threshold - knee, 2.f * knee, 0.25f / (knee + 0.00001f)});
+    material->SetColor("_Tint", tint);
+    material->SetFloat("_Intensity", intensity);
+    RenderSystem::DrawFullScreen(sourceTexture, *material);
+}
+
+}  // namespace vm
