@@ -77,11 +77,15 @@ async function until(pred, timeoutMs, what) {
   }
 }
 
+const audioState = () => page.evaluate(() => {
+  const sdl = window.Module.SDL2;
+  return sdl && sdl.audioContext ? sdl.audioContext.state : 'no sound device';
+});
 const lastRun = (r) => (r.runs && r.runs.length ? r.runs[r.runs.length - 1] : null);
 const screensOf = (r) => (r.screens || []).map((s) => s.state);
 
 test('the page loads and draws without console errors', async () => {
-  await open('?start=game&seed=11');
+  await open('?start=game&seed=11&report=/tmp/report.json');
   const size = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     return { w: c.width, h: c.height };
@@ -89,20 +93,58 @@ test('the page loads and draws without console errors', async () => {
   // The canvas fills the page.
   assert.deepEqual(size, { w: W, h: H });
   assert.ok((await report()).rocket, 'a rocket flies');
+  // The sound device is open (phones hold it until the first touch; this automated
+  // browser counts as touched already).
+  assert.notEqual(await audioState(), 'no sound device');
   assert.deepEqual(problems, []);
 });
 
-test('a finger dragged up and then down steers the rocket up and then down', async () => {
+test('a finger dragged up and then down steers the rocket, and starts the sound', async () => {
   const y0 = (await report()).rocket.y;
   await drag(W / 2, H / 2, -H / 4);
   // The rocket eases toward its new height over a few frames.
   const up = (await until((r) => r.rocket && r.rocket.y > y0 + 4, 20_000,
     `the rocket to climb from ${y0}`)).rocket;
   await page.screenshot({ path: join(artifactDir, 'web-run.png') });
+  // The touch was the gesture: the sound runs, and the page asked for the full screen.
+  await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null,
+    { timeout: 10_000 });
+  assert.ok(await page.evaluate(() => document.fullscreenElement !== null), 'full screen');
   await drag(W / 2, H / 4, H / 4);
   const down = (await until((r) => r.rocket && r.rocket.y < up.y - 4, 20_000,
     `the rocket to sink from ${up.y}`)).rocket;
   assert.ok(down.x > up.x, 'it keeps flying right');
+  assert.deepEqual(problems, []);
+});
+
+test('a hidden page pauses the game and its sound, and it goes on when shown again', async () => {
+  // What the browser tells a page when its tab goes to the background (a headless page is
+  // never really hidden).
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', {
+      value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  assert.equal(lastRun(await report()).hit, null, 'the run is still on');
+  await setHidden(true);
+  await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'suspended', null,
+    { timeout: 10_000 });
+  // Frames still come here, so the pause shows as game time standing still.
+  const paused = await until((() => {
+    let last = null;
+    return (r) => {
+      const still = last !== null && r.gameSeconds === last.gameSeconds && r.frames > last.frames;
+      last = r;
+      return still;
+    };
+  })(), 10_000, 'game time to stop');
+  await page.waitForTimeout(500);
+  assert.equal((await report()).gameSeconds, paused.gameSeconds, 'no game time passes');
+  await setHidden(false);
+  await until((r) => r.gameSeconds > paused.gameSeconds, 10_000, 'game time to go on');
+  await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null,
+    { timeout: 10_000 });
   assert.deepEqual(problems, []);
 });
 
@@ -112,7 +154,7 @@ test('a run ends on the final screen and its auras survive a reload', async () =
   let wallet = null;
   let earned = 0;
   for (let attempt = 0; attempt < 4 && earned === 0; attempt++) {
-    if (attempt > 0) await open(`?start=game&seed=${21 + attempt}`);
+    if (attempt > 0) await open(`?start=game&seed=${21 + attempt}&report=/tmp/report.json`);
     const start = await report();
     if (wallet !== null && start.balance !== undefined)
       assert.equal(start.balance, wallet, 'the reloaded wallet is the one the last run left');
@@ -122,6 +164,8 @@ test('a run ends on the final screen and its auras survive a reload', async () =
     const run = lastRun(ended);
     if (ended.screens !== undefined) {
       assert.equal(screensOf(ended).at(-1), 'final', 'the final screen shows');
+      // The picture once the screen has faded in and counted up.
+      await page.waitForTimeout(3000);
       await page.screenshot({ path: join(artifactDir, 'web-final.png') });
     }
     earned = run.auraCollected;

@@ -82,7 +82,11 @@ bool AudioSystem::OpenDevice() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device_) return fail(SDL_GetError());
     stop_.store(false);
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: EndFrame makes the clips, a piece a frame.
+#else
     baker_ = std::thread([this] { BakeLoop(); });
+#endif
     SDL_PauseAudioDevice(device_, 0);
     Log::Debug("sound device open: 48000 Hz stereo, " + std::to_string(have.samples) +
                " frames a buffer");
@@ -105,24 +109,25 @@ void AudioSystem::DeviceCallback(void* user, unsigned char* stream, int len) {
 }
 
 void AudioSystem::BakeLoop() {
+    while (!stop_.load())
+        if (!BakeNext()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+bool AudioSystem::BakeNext() {
     // Wanted clips first (someone plays them), then the rest in the order they were made,
     // half a second at a time, so music can start before it is finished.
-    while (!stop_.load()) {
-        std::shared_ptr<AudioClip> next;
-        for (const auto& c : AudioClip::Registered()) {
-            if (c->ready()) continue;
-            if (c->wanted()) {
-                next = c;
-                break;
-            }
-            if (!next) next = c;
+    std::shared_ptr<AudioClip> next;
+    for (const auto& c : AudioClip::Registered()) {
+        if (c->ready()) continue;
+        if (c->wanted()) {
+            next = c;
+            break;
         }
-        if (!next) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        next->BakeSome(kBakeChunk);
+        if (!next) next = c;
     }
+    if (!next) return false;
+    next->BakeSome(kBakeChunk);
+    return true;
 }
 
 void AudioSystem::StartCapture() {
@@ -260,6 +265,9 @@ double AudioSystem::Rms(const Meter& from, const Meter& to) {
 void AudioSystem::EndFrame() {
     Publish();
     if (device_) {
+#ifdef __EMSCRIPTEN__
+        BakeNext();
+#endif
         if (capturing_) DrainRing();
         return;
     }

@@ -55,6 +55,8 @@ class AudioSystem : public SceneSystem {
   private:
     static void DeviceCallback(void* self, unsigned char* stream, int len);
     void BakeLoop();
+    // Makes the next piece of a clip not yet made; false when all are made.
+    bool BakeNext();
     void DrainRing();
 
     std::unique_ptr<AudioEngine> engine_;

@@ -48,7 +48,10 @@ bool Storage::SetDataDir(std::string dir) {
 const std::string& Storage::DataDir() {
     if (dataDir().empty()) {
         std::string dir;
-#ifdef VM_HAVE_SDL_PREFPATH
+#if defined(__EMSCRIPTEN__)
+        // In the browser: the folder the page keeps in IndexedDB (app/web/pre.js).
+        dir = "/data";
+#elif defined(VM_HAVE_SDL_PREFPATH)
         if (char* p = SDL_GetPrefPath("Velmora", "Velmora")) {
             dir = p;
             SDL_free(p);

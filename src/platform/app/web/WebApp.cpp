@@ -11,6 +11,7 @@
 #include <array>
 #include <string>
 
+#include "../../audio/AudioSystem.h"
 #include "../../core/Log.h"
 #include "../../core/Scene.h"
 #include "../../core/Screen.h"
@@ -25,7 +26,7 @@ namespace vm {
 
 namespace {
 
-// Where the page mounts the IndexedDB file system (pre.js).
+// Where the page mounts the IndexedDB file system (pre.js), the default data folder.
 constexpr const char* kDataDir = "/data";
 
 struct WebLoop {
@@ -49,6 +50,7 @@ void Finish(WebLoop& l) {
     l.finished = true;
     emscripten_cancel_main_loop();
     FinishReport(l.options, (emscripten_get_now() - l.startMs) / 1000.0);
+    FinishAudio(l.options.audioOut);
     Log::Debug("the game stopped");
 }
 
@@ -62,8 +64,7 @@ void Frame(void* arg) {
     const double now = emscripten_get_now();
     // Displays faster than the target rate (120 Hz phones) skip every other callback;
     // the canvas keeps the last picture.
-    if (l.frame > 0 && Time::targetFrameRate > 0 &&
-        now - l.lastMs < 500.0 / Time::targetFrameRate)
+    if (l.frame > 0 && Time::targetFrameRate > 0 && now - l.lastMs < 500.0 / Time::targetFrameRate)
         return;
     float dt = static_cast<float>((now - l.lastMs) / 1000.0);
     if (l.frame == 0 || l.resumed) dt = 1.f / 60.f;
@@ -76,7 +77,9 @@ void Frame(void* arg) {
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
-    // The browser stops animation frames while hidden; nothing runs until it returns.
+    // A hidden tab is a game in the background: it pauses as on focus loss. The browser
+    // stops animation frames meanwhile, so the first frame back is an ordinary step.
+    App::SetFocused(!e->hidden);
     if (!e->hidden) static_cast<WebLoop*>(arg)->resumed = true;
     return EM_FALSE;
 }
@@ -93,7 +96,7 @@ void Persist() {
 
 int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     App::SetOptions(options);
-    if (options.dataDir.empty()) Storage::SetDataDir(kDataDir);
+    // The default data folder is the one the page keeps in IndexedDB.
     if (Storage::DataDir().rfind(kDataDir, 0) == 0) Storage::onChanged = Persist;
     if (!options.screenshotPath.empty())
         Log::Warning("--screenshot is not available in the browser");
@@ -112,9 +115,9 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     emscripten_get_element_css_size("#canvas", &cssW, &cssH);
     int w = cssW >= 64 ? static_cast<int>(cssW) : options.windowWidth;
     int h = cssH >= 64 ? static_cast<int>(cssH) : options.windowHeight;
-    SDL_Window* window = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, w, h,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    SDL_Window* window =
+        SDL_CreateWindow("Velmora", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (!window) {
         Log::Error(std::string("cannot make the canvas a window: ") + SDL_GetError());
         return 1;
@@ -131,6 +134,9 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     loop->input.RefreshSize();
     loop->scene.AddSystem(&loop->input);
     loop->scene.EmplaceSystem<RenderSystem>(loop->scene);
+    // The page lets the sound start on the first touch (browsers hold it until then).
+    AttachAudio(loop->scene, true, options.audioOut);
+    App::openUrl = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
     if (setup) setup(loop->scene);
     loop->startMs = loop->lastMs = emscripten_get_now();
     emscripten_set_visibilitychange_callback(loop, EM_FALSE, OnVisibility);
