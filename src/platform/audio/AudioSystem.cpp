@@ -21,6 +21,14 @@ namespace vm {
 namespace {
 AudioSystem* g_current = nullptr;
 constexpr size_t kBakeChunk = AudioClip::kRate / 2;
+// Without threads (a browser build without them) the clips are made on the main thread,
+// a tenth of a second of sound each frame: well ahead of playback, and no long frame.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorker = false;
+#else
+constexpr bool kWorker = true;
+#endif
+constexpr size_t kFrameChunk = AudioClip::kRate / 10;
 constexpr size_t kRingFloats = size_t(AudioClip::kRate) * 4 * AudioEngine::kChannels;  // 4 s
 
 // On Linux SDL reaches ALSA through libasound, which prints several lines of its own to
@@ -82,11 +90,7 @@ bool AudioSystem::OpenDevice() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device_) return fail(SDL_GetError());
     stop_.store(false);
-#ifdef __EMSCRIPTEN__
-    // The browser build has no threads: EndFrame makes the clips, a piece a frame.
-#else
-    baker_ = std::thread([this] { BakeLoop(); });
-#endif
+    if (kWorker) baker_ = std::thread([this] { BakeLoop(); });
     SDL_PauseAudioDevice(device_, 0);
     Log::Debug("sound device open: 48000 Hz stereo, " + std::to_string(have.samples) +
                " frames a buffer");
@@ -108,14 +112,9 @@ void AudioSystem::DeviceCallback(void* user, unsigned char* stream, int len) {
     self->ringHead_.store(head + n, std::memory_order_release);
 }
 
-void AudioSystem::BakeLoop() {
-    while (!stop_.load())
-        if (!BakeNext()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
-bool AudioSystem::BakeNext() {
+bool AudioSystem::BakeNext(size_t frames) {
     // Wanted clips first (someone plays them), then the rest in the order they were made,
-    // half a second at a time, so music can start before it is finished.
+    // a chunk at a time, so music can start before it is finished.
     std::shared_ptr<AudioClip> next;
     for (const auto& c : AudioClip::Registered()) {
         if (c->ready()) continue;
@@ -126,8 +125,14 @@ bool AudioSystem::BakeNext() {
         if (!next) next = c;
     }
     if (!next) return false;
-    next->BakeSome(kBakeChunk);
+    next->BakeSome(frames);
     return true;
+}
+
+void AudioSystem::BakeLoop() {
+    while (!stop_.load()) {
+        if (!BakeNext(kBakeChunk)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 void AudioSystem::StartCapture() {
@@ -265,9 +270,7 @@ double AudioSystem::Rms(const Meter& from, const Meter& to) {
 void AudioSystem::EndFrame() {
     Publish();
     if (device_) {
-#ifdef __EMSCRIPTEN__
-        BakeNext();
-#endif
+        if (!kWorker) BakeNext(kFrameChunk);
         if (capturing_) DrainRing();
         return;
     }

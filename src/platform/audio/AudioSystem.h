@@ -55,8 +55,8 @@ class AudioSystem : public SceneSystem {
   private:
     static void DeviceCallback(void* self, unsigned char* stream, int len);
     void BakeLoop();
-    // Makes the next piece of a clip not yet made; false when all are made.
-    bool BakeNext();
+    // Makes a chunk of the clip needed most; false when every clip is made.
+    bool BakeNext(size_t frames);
     void DrainRing();
 
     std::unique_ptr<AudioEngine> engine_;
