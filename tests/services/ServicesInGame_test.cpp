@@ -311,9 +311,10 @@ TEST_F(ServicesGame, ARunsEndSavesAndWritesTheCloudCopy) {
     const int opens = fake_->saved.opens;
     CrashAt(12.f);
     Deliver();
-    // At least one cloud write, each with the save of the moment its game opened.
-    ASSERT_GE(fake_->saved.opens, opens + 1);
-    ASSERT_FALSE(fake_->saved.commits.empty());
+    // The run's end saves the wallet and the career record in one write of the file, so
+    // one cloud write, holding the save of the moment its game opened.
+    EXPECT_EQ(fake_->saved.opens, opens + 1);
+    ASSERT_EQ(fake_->saved.commits.size(), 1u);
     auto g = SaveDataController::ByteArrayToGameData(fake_->saved.commits.back().data);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->progressData->gamesPlayed, 1);
