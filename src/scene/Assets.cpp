@@ -1,5 +1,6 @@
 #include "Assets.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,15 +12,38 @@ std::string AssetDir() {
     return VELMORA_ASSET_DIR;
 }
 
+namespace {
+// How messages name a file: by the folder it was read from when that is not the shipped one.
+std::string Label(const std::string& name) {
+    if (const char* env = std::getenv("VELMORA_ASSETS"); env && *env)
+        return std::string(env) + "/" + name;
+    return "assets/" + name;
+}
+
+// No tuning value needs more; larger ones are typing slips that would overflow later.
+constexpr double kMaxMagnitude = 1e6;
+const char* kRangeRule = "must be between -1000000 and 1000000";
+
+bool InRange(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t(kMaxMagnitude);
+    if (v.is_number_integer()) {
+        const int64_t i = v.get<int64_t>();
+        return i >= -int64_t(kMaxMagnitude) && i <= int64_t(kMaxMagnitude);
+    }
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= kMaxMagnitude;
+}
+}  // namespace
+
 AssetFile::AssetFile(std::string name) : name_(std::move(name)) {
     std::ifstream f(AssetDir() + "/" + name_, std::ios::binary);
-    if (!f) throw AssetError("assets/" + name_ + ": cannot be opened");
+    if (!f) throw AssetError(Label(name_) + ": cannot be opened");
     std::stringstream ss;
     ss << f.rdbuf();
     try {
         root_ = nlohmann::json::parse(ss.str());
     } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError("assets/" + name_ + ": not valid JSON (" + e.what() + ")");
+        throw AssetError(Label(name_) + ": not valid JSON (" + e.what() + ")");
     }
 }
 
@@ -27,14 +51,14 @@ AssetFile::AssetFile(std::string name, const std::string& text) : name_(std::mov
     try {
         root_ = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError("assets/" + name_ + ": not valid JSON (" + e.what() + ")");
+        throw AssetError(Label(name_) + ": not valid JSON (" + e.what() + ")");
     }
 }
 
 void AssetFile::Fail(const std::string& path, const std::string& field,
                      const std::string& rule) const {
     std::string where = path.empty() ? field : path + "." + field;
-    throw AssetError("assets/" + name_ + ": " + where + ": " + rule);
+    throw AssetError(Label(name_) + ": " + where + ": " + rule);
 }
 
 const nlohmann::json& AssetFile::Get(const nlohmann::json& obj, const std::string& path,
@@ -49,6 +73,7 @@ float AssetFile::Float(const nlohmann::json& obj, const std::string& path,
                        const char* field) const {
     const auto& v = Get(obj, path, field);
     if (!v.is_number()) Fail(path, field, "must be a number");
+    if (!InRange(v)) Fail(path, field, kRangeRule);
     return v.get<float>();
 }
 
@@ -69,7 +94,8 @@ float AssetFile::FloatAbove(const nlohmann::json& obj, const std::string& path,
 int AssetFile::Int(const nlohmann::json& obj, const std::string& path, const char* field) const {
     const auto& v = Get(obj, path, field);
     if (!v.is_number_integer()) Fail(path, field, "must be an integer");
-    return v.get<int>();
+    if (!InRange(v)) Fail(path, field, kRangeRule);
+    return static_cast<int>(v.get<int64_t>());
 }
 
 int AssetFile::IntAtLeast(const nlohmann::json& obj, const std::string& path, const char* field,
@@ -135,6 +161,7 @@ Color AssetFile::ColorOf(const nlohmann::json& obj, const std::string& path,
         float ch[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < v.size(); ++i) {
             if (!v[i].is_number()) Fail(path, field, "colour channels must be numbers");
+            if (!InRange(v[i])) Fail(path, field, "colour channels must be in 0..1");
             ch[i] = v[i].get<float>();
             if (ch[i] < 0 || ch[i] > 1) Fail(path, field, "colour channels must be in 0..1");
         }
@@ -148,6 +175,7 @@ Vec2 AssetFile::Vec2Of(const nlohmann::json& obj, const std::string& path,
     const auto& v = Get(obj, path, field);
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
         Fail(path, field, "must be [x, y]");
+    if (!InRange(v[0]) || !InRange(v[1])) Fail(path, field, kRangeRule);
     return {v[0].get<float>(), v[1].get<float>()};
 }
 

@@ -2,6 +2,8 @@
 
 #include "Assets.h"
 #include "Builders.h"
+#include "menus/AlertMessageController.h"
+#include "platform/core/Log.h"
 #include "progress/AuraUpdater.h"
 #include "progress/ProgressController.h"
 #include "progress/SaveDataController.h"
@@ -38,7 +40,21 @@ void SetRanges(ShopController& shop, const SceneContext& ctx) {
 // the career screen and the aura labels take their references in theirs (components
 // start in the order they were created).
 void BuildProgress(Scene& scene, SceneContext& ctx) {
-    scene.CreateObject("SaveDataController")->AddComponent<SaveDataController>();
+    auto* store = scene.CreateObject("SaveDataController")->AddComponent<SaveDataController>();
+    // The alert box template and the canvas are built later; they are looked up when an
+    // alert is due.
+    store->showAlert = [&scene, &ctx](std::string_view text) {
+        const Template* box = ctx.FindTemplate("alertBox");
+        SceneObject* canvas = scene.Find("HUDCanvas");
+        if (!box || !canvas) {
+            Log::Warning("alert (no box to show it in): " + std::string(text));
+            return;
+        }
+        if (auto* alert = scene.Instantiate(*box)->GetComponent<AlertMessageController>()) {
+            alert->SetParent(*canvas);
+            alert->SetAlertMessage(text);
+        }
+    };
     auto* shop = scene.CreateObject("ShopController")->AddComponent<ShopController>();
     shop->rockets = &ctx.rockets;
     SetRanges(*shop, ctx);

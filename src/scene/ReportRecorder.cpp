@@ -11,6 +11,7 @@
 namespace vm {
 
 void ReportRecorder::Start() {
+    Report::refresh = [this] { Publish(); };
     if (auto* g = GameController::Instance.Get())
         createdToken_ = g->OnPlayerCreated.Add([this] { RocketCreated(); });
     // A rocket made before this component started (none in the usual order).
@@ -19,6 +20,7 @@ void ReportRecorder::Start() {
 }
 
 void ReportRecorder::OnDestroy() {
+    Report::refresh = nullptr;
     if (auto* g = GameController::Instance.Get()) g->OnPlayerCreated.Remove(createdToken_);
 }
 
@@ -36,11 +38,28 @@ void ReportRecorder::RocketCreated() {
 void ReportRecorder::RocketDied() {
     PlayerMovement* pm = rocket_.Get();
     run_.distance = pm ? pm->transform().position().x : run_.distance;
-    nlohmann::json r = RecordOf(true);
-    r["hit"] = pm && pm->hitTag() ? nlohmann::json(pm->hitTag()) : nlohmann::json(nullptr);
-    closed_.push_back(std::move(r));
     run_.active = false;
+    if (keepRuns) {
+        nlohmann::json r = RecordOf(true);
+        r["hit"] = pm && pm->hitTag() ? nlohmann::json(pm->hitTag()) : nlohmann::json(nullptr);
+        DropOpenEntry();
+        Runs().push_back(std::move(r));
+        ++closedRuns_;
+    }
     Publish();
+}
+
+nlohmann::json& ReportRecorder::Runs() {
+    nlohmann::json& runs = Report::data()["runs"];
+    if (!runs.is_array()) runs = nlohmann::json::array();
+    return runs;
+}
+
+void ReportRecorder::DropOpenEntry() {
+    if (!openEntry_) return;
+    openEntry_ = false;
+    nlohmann::json& runs = Runs();
+    if (!runs.empty()) runs.erase(runs.size() - 1);
 }
 
 nlohmann::json ReportRecorder::RecordOf(bool closed) const {
@@ -65,9 +84,14 @@ void ReportRecorder::LateUpdate() {
     if (checkRevive_) {
         checkRevive_ = false;
         GameController* g = GameController::Instance.Get();
-        if (g && g->ifRevived && !closed_.empty()) {
+        if (g && g->ifRevived && closedRuns_ > 0) {
             // The revived rocket continues the last run: reopen it.
-            closed_.erase(closed_.size() - 1);
+            if (keepRuns) {
+                DropOpenEntry();
+                nlohmann::json& runs = Runs();
+                if (!runs.empty()) runs.erase(runs.size() - 1);
+            }
+            --closedRuns_;
             run_.revived = true;
         } else {
             run_.revived = false;
@@ -84,15 +108,24 @@ void ReportRecorder::LateUpdate() {
 }
 
 void ReportRecorder::Publish() {
-    nlohmann::json runs = closed_;
-    if (run_.active) {
-        nlohmann::json r = RecordOf(false);
-        r["hit"] = nullptr;
-        runs.push_back(std::move(r));
+    if (keepRuns) {
+        DropOpenEntry();
+        Runs();  // present, if empty, once published
+        if (run_.active) {
+            nlohmann::json r = RecordOf(false);
+            r["hit"] = nullptr;
+            Runs().push_back(std::move(r));
+            openEntry_ = true;
+        }
     }
     auto& data = Report::data();
-    data["runs"] = std::move(runs);
     data["peakLiveObjects"] = peak_;
+    if (PlayerMovement* pm = rocket_.Get()) {
+        Vec3 p = pm->transform().position();
+        data["rocket"] = {{"x", p.x}, {"y", p.y}};
+    } else {
+        data.erase("rocket");
+    }
 }
 
 }  // namespace vm

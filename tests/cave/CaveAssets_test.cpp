@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -29,9 +30,10 @@ json ReadAsset(const std::string& name) {
 struct AssetFolder {
     test::TempDir dir;
     AssetFolder(const json& difficulty, const json& cave) {
-        std::ofstream(dir.File("difficulty.json")) << difficulty.dump();
-        std::ofstream(dir.File("cave.json")) << cave.dump();
-        setenv("VELMORA_ASSETS", dir.path().c_str(), 1);
+        std::filesystem::create_directories(dir.File("assets"));
+        std::ofstream(dir.File("assets/difficulty.json")) << difficulty.dump();
+        std::ofstream(dir.File("assets/cave.json")) << cave.dump();
+        setenv("VELMORA_ASSETS", dir.File("assets").c_str(), 1);
     }
     ~AssetFolder() { unsetenv("VELMORA_ASSETS"); }
 };

@@ -7,6 +7,7 @@
 #include "SaveFixtures.h"
 #include "progress/SaveCodec.h"
 #include "progress/nrbf/StreamBuilder.h"
+#include "support/DotNetCorpus.h"
 
 using namespace vm;
 using nrbf::RecordType;
@@ -335,30 +336,12 @@ TEST(SaveCodec, TruncationAndBitFlipsNeverCrash) {
 }
 
 TEST(SaveCodec, DotNetCorpusIsNotASave) {
-    std::ifstream in(VELMORA_CONFORMANCE_DIR "/nrbf/dotnet-blobs.tsv");
-    ASSERT_TRUE(in.good());
-    std::string line;
-    size_t count = 0;
-    while (std::getline(in, line)) {
-        std::vector<std::string> cols;
-        std::stringstream ss(line);
-        for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
-        if (cols.size() < 4 || cols[0] == "index") continue;
-        std::vector<uint8_t> bytes;
-        uint32_t acc = 0;
-        int bits = 0;
-        for (char ch : cols[3]) {
-            const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-            const char* p = ch ? std::strchr(a, ch) : nullptr;
-            if (!p) continue;
-            acc = (acc << 6) | uint32_t(p - a);
-            if ((bits += 6) >= 8) bytes.push_back(uint8_t(acc >> (bits -= 8)));
-        }
-        SaveResult r = DecodeSave(bytes);
-        ++count;
-        ASSERT_FALSE(r.ok()) << cols[0];
-        EXPECT_FALSE(r.error.malformed) << cols[0] << ": " << r.error.ToString();
+    const auto corpus = test::LoadDotNetCorpus();
+    for (const test::DotNetBlob& b : corpus) {
+        SaveResult r = DecodeSave(b.bytes);
+        ASSERT_FALSE(r.ok()) << b.label;
+        EXPECT_FALSE(r.error.malformed) << b.label << ": " << r.error.ToString();
         EXPECT_EQ(r.error.ToString().rfind("not a save", 0), 0u) << r.error.ToString();
     }
-    EXPECT_EQ(count, 1147u);
+    EXPECT_EQ(corpus.size(), 1147u);
 }

@@ -76,8 +76,9 @@ TEST(ScoringScene, BadLookFileNamesFileFieldAndRule) {
     for (const auto& c : cases) {
         nlohmann::json broken = look;
         broken[nlohmann::json::json_pointer(c.pointer)] = c.value;
-        std::ofstream(dir.File("ui.json")) << broken.dump();
-        setenv("VELMORA_ASSETS", dir.path().c_str(), 1);
+        std::filesystem::create_directories(dir.File("assets"));
+        std::ofstream(dir.File("assets/ui.json")) << broken.dump();
+        setenv("VELMORA_ASSETS", dir.File("assets").c_str(), 1);
         Scene scene;
         auto* ctx = scene.EmplaceSystem<SceneContext>();
         try {

@@ -14,6 +14,7 @@
 #include "support/TempDir.h"
 
 using namespace vm;
+using json = nlohmann::json;
 
 namespace {
 
@@ -148,5 +149,35 @@ TEST(VelmoraSave, BadJsonAndWrongUsage) {
         ToolRun r = Tool(args, dir);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage"), std::string::npos) << args;
+    }
+}
+
+// `write` refuses what its own `check` and the game refuse, with the same limits, and
+// leaves the target as it was.
+TEST(VelmoraSave, WriteRefusesWhatCheckAndTheGameRefuse) {
+    test::TempDir dir;
+    json many = {{"type", "GameData"}, {"shopData", nullptr}, {"progressData", nullptr}};
+    many["rocketsData"] = json::array();
+    for (int i = 0; i < 100000; ++i)
+        many["rocketsData"].push_back(
+            {{"name", "R"}, {"description", ""}, {"price", 0}, {"ifBought", false}});
+    json negative = {{"type", "GameData"},
+                     {"rocketsData", json::array()},
+                     {"shopData", {{"selectedRocket", 0}, {"selectedAnyRocket", 0}, {"totalAura", -5}}},
+                     {"progressData", nullptr}};
+    struct Case {
+        const char* what;
+        json input;
+        const char* says;
+    } cases[] = {{"100,000 rockets", many, "exceeds the limit"},
+                 {"a negative wallet", negative, "totalAura"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir.File("in.json")) << c.input.dump();
+        WriteBytes(dir.File("out.dat"), {1, 2, 3});
+        ToolRun r = Tool("write " + dir.File("in.json") + " " + dir.File("out.dat"), dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(ReadBytes(dir.File("out.dat")), (std::vector<uint8_t>{1, 2, 3}));
     }
 }

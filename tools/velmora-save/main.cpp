@@ -3,7 +3,8 @@
 //   velmora-save check FILE         whether FILE is a valid save, and why not
 //   velmora-save write JSON FILE    a current save from JSON of the dump shape
 //   velmora-save records FILE       the records of any MS-NRBF stream, one a line
-// Exit status: 0 success, 1 bad file (one line on stderr), 2 wrong usage.
+// Exit status: 0 success, 1 bad file (one line on stderr), 2 wrong usage, 3 the game is
+// using the folder to write into.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/storage/Storage.h"
 #include "progress/SaveCodec.h"
 #include "progress/nrbf/Nrbf.h"
 
@@ -33,16 +35,21 @@ struct BadFile {
 };
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw BadFile{path + ": cannot open"};
-    // Never more than the reader accepts (plus one byte, so that it can say so).
-    const size_t cap = nrbf::Limits{}.maxBytes + 1;
-    std::vector<uint8_t> bytes(cap);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(cap));
-    if (in.bad()) throw BadFile{path + ": read error"};
-    bytes.resize(size_t(in.gcount()));
-    return bytes;
+    // Never more than the reader accepts.
+    ReadResult r = Storage::ReadFileCapped(path, nrbf::Limits{}.maxBytes);
+    switch (r.status) {
+        case ReadStatus::Ok: return std::move(r.bytes);
+        case ReadStatus::Missing:
+        case ReadStatus::Unreadable: throw BadFile{path + ": cannot open: " + r.error};
+        case ReadStatus::TooLarge: throw BadFile{path + ": not a save: " + r.error};
+    }
+    throw BadFile{path + ": cannot open"};
 }
+
+// Thrown when the game is using the folder of the file to write.
+struct FolderInUse {
+    std::string folder;
+};
 
 SaveFile Decode(const std::string& path) {
     const auto bytes = ReadFile(path);
@@ -172,6 +179,8 @@ GameData FromJson(const json& root) {
         g.shopData->selectedRocket = Int32Of(*s, "shopData", "selectedRocket");
         g.shopData->selectedAnyRocket = Int32Of(*s, "shopData", "selectedAnyRocket");
         g.shopData->totalAura = Int32Of(*s, "shopData", "totalAura");
+        // The wallet's operations never take the balance below 0.
+        if (g.shopData->totalAura < 0) throw BadFile{"shopData.totalAura must not be negative"};
     }
     if (const json* p = PartOf(root, "progressData", json::value_t::object)) {
         auto& d = *(g.progressData = std::make_shared<ProgressData>());
@@ -206,23 +215,19 @@ int Write(const std::string& jsonPath, const std::string& outPath) {
         throw BadFile{jsonPath + ": " + b.reason};
     }
     const auto bytes = EncodeGameData(g);
+    // What the game and `check` would refuse is not written: the reader's own limits
+    // decide (too many rockets, a negative wallet, ...).
+    SaveResult back = DecodeSave(bytes);
+    if (!back.ok()) throw BadFile{jsonPath + ": the game would refuse it: " + back.error.ToString()};
+    std::string folder = std::filesystem::path(outPath).parent_path().string();
+    if (folder.empty()) folder = ".";
+    std::string lockError;
+    if (Storage::LockFolder(folder, false, &lockError) == LockStatus::Busy)
+        throw FolderInUse{folder};
     // Temporary file, then rename: an existing save is never left half-written.
-    const std::string tmp = outPath + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            throw BadFile{outPath + ": cannot write"};
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, outPath, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        throw BadFile{outPath + ": cannot write: " + ec.message()};
-    }
+    std::string error;
+    if (!Storage::WriteFileAtomic(outPath, bytes, &error))
+        throw BadFile{outPath + ": cannot write: " + error};
     return 0;
 }
 
@@ -259,6 +264,9 @@ int main(int argc, char** argv) {
     } catch (const BadFile& b) {
         std::cerr << b.reason << "\n";
         return 1;
+    } catch (const FolderInUse& f) {
+        std::cerr << "another Velmora is using " << f.folder << "\n";
+        return 3;
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -11,8 +11,10 @@ bool Report::WriteTo(const std::string& path) {
     if (f) f << data_.dump(2) << "\n";
     if (!f) {
         Log::Error("cannot write the report to " + path);
+        writeFailed = true;
         return false;
     }
+    writeFailed = false;
     return true;
 }
 

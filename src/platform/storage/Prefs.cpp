@@ -16,9 +16,19 @@ void Prefs::EnsureLoaded() {
     if (loaded_) return;
     loaded_ = true;
     values_.clear();
-    if (!Storage::Exists(kFileName)) return;
-    std::string error;
-    auto bytes = Storage::Read(kFileName, &error);
+    blocked_ = false;
+    ReadResult file = Storage::ReadCapped(kFileName, kMaxBytes);
+    if (file.status == ReadStatus::Missing) return;
+    if (file.status == ReadStatus::Unreadable) {
+        // Not known to be bad: keep it for the next start and do not write over it.
+        blocked_ = true;
+        Log::Warning("preferences file " + Storage::PathOf(kFileName) + " cannot be read (" +
+                     file.error + "); using defaults, changes are not stored");
+        return;
+    }
+    std::string error = file.error;
+    const std::optional<Bytes> bytes =
+        file.ok() ? std::optional<Bytes>(std::move(file.bytes)) : std::nullopt;
     bool ok = bytes.has_value();
     std::map<std::string, int, std::less<>> parsed;
     if (ok) {
@@ -56,6 +66,7 @@ void Prefs::EnsureLoaded() {
 }
 
 void Prefs::Save() {
+    if (blocked_) return;
     std::string text;
     for (auto& [k, v] : values_) text += k + "=" + std::to_string(v) + "\n";
     Storage::WriteText(kFileName, text);

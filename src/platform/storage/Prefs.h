@@ -1,7 +1,9 @@
 #pragma once
 // Stored integer preferences, kept in one small text file ("prefs.txt", one "key=value" a
-// line) in the data folder. A missing file means defaults; an unreadable one is moved
-// aside with a .bad suffix, logged, and defaults are used.
+// line) in the data folder. A missing file means defaults; a malformed one is moved aside
+// with a .bad suffix, logged, and defaults are used; one that cannot be read at all is
+// left alone and not written over while the program runs.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,11 +19,13 @@ public:
     // Forgets what was loaded, so the next access reads the file again.
     static void Reload();
     static constexpr const char* kFileName = "prefs.txt";
+    static constexpr size_t kMaxBytes = 64 * 1024;
 
 private:
     static void EnsureLoaded();
     static void Save();
     static inline bool loaded_ = false;
+    static inline bool blocked_ = false;
     static inline std::map<std::string, int, std::less<>> values_;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "../../audio/AudioSystem.h"
 #include "../../core/Log.h"
 #include "../../core/Screen.h"
 #include "../../core/Time.h"
@@ -11,116 +12,9 @@
 #include "../../render/RenderSystem.h"
 #include "../../render/Screenshot.h"
 #include "../App.h"
+#include "SdlInput.h"
 
 namespace vm {
-
-namespace {
-Key MapKey(SDL_Keycode k, bool& known) {
-    known = true;
-    switch (k) {
-        case SDLK_UP:
-            return Key::Up;
-        case SDLK_DOWN:
-            return Key::Down;
-        case SDLK_LEFT:
-            return Key::Left;
-        case SDLK_RIGHT:
-            return Key::Right;
-        case SDLK_w:
-            return Key::W;
-        case SDLK_s:
-            return Key::S;
-        case SDLK_a:
-            return Key::A;
-        case SDLK_d:
-            return Key::D;
-        case SDLK_SPACE:
-            return Key::Space;
-        case SDLK_RETURN:
-            return Key::Return;
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            return Key::Escape;
-        default:
-            known = false;
-            return Key::Count;
-    }
-}
-
-class SdlInput : public SceneSystem {
-  public:
-    void PollInput() override {
-        Input::BeginFrame();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    App::RequestQuit();
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP: {
-                    bool known;
-                    Key k = MapKey(e.key.keysym.sym, known);
-                    if (known && !e.key.repeat) Input::FeedKey(k, e.type == SDL_KEYDOWN);
-                    break;
-                }
-                case SDL_MOUSEMOTION:
-                    if (e.motion.which != SDL_TOUCH_MOUSEID)
-                        Input::FeedMouseMove(ToScreen(e.motion.x, e.motion.y));
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.which != SDL_TOUCH_MOUSEID) {
-                        Input::FeedMouseMove(ToScreen(e.button.x, e.button.y));
-                        int b = e.button.button == SDL_BUTTON_LEFT    ? 0
-                                : e.button.button == SDL_BUTTON_RIGHT ? 1
-                                                                      : 2;
-                        Input::FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
-                    }
-                    break;
-                case SDL_FINGERDOWN:
-                case SDL_FINGERMOTION:
-                case SDL_FINGERUP: {
-                    // Finger coordinates are normalised; scale them to the drawable.
-                    Vec2 p{e.tfinger.x * Screen::width, (1.f - e.tfinger.y) * Screen::height};
-                    int id = static_cast<int>(e.tfinger.fingerId);
-                    // A touch is not the primary pointer: a finger on a button must
-                    // not also steer the rocket (steering reads a pressed pointer
-                    // without asking the UI).
-                    if (e.type == SDL_FINGERDOWN)
-                        Input::FeedTouchDown(id, p);
-                    else if (e.type == SDL_FINGERMOTION)
-                        Input::FeedTouchMove(id, p);
-                    else
-                        Input::FeedTouchUp(id, p);
-                    break;
-                }
-                default:
-                    break;
-            }
-        }
-        if (App::inputHook) App::inputHook();
-    }
-    void RefreshSize() {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window, &w, &h);
-        if (w > 0 && h > 0) {
-            Screen::width = w;
-            Screen::height = h;
-        }
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        scaleX = ww > 0 ? float(w) / ww : 1.f;
-        scaleY = wh > 0 ? float(h) / wh : 1.f;
-    }
-    Vec2 ToScreen(int x, int y) const { return {x * scaleX, Screen::height - y * scaleY}; }
-    SDL_Window* window = nullptr;
-    float scaleX = 1, scaleY = 1;
-};
-}  // namespace
 
 int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     App::SetOptions(options);
@@ -158,6 +52,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     // display, so a seed and a frame count give the same picture every time.
     if (SDL_GL_SetSwapInterval(options.fixedStep ? 0 : 1) != 0)
         Log::Debug(std::string("no vsync: ") + SDL_GetError() + "; pacing by the clock");
+    App::openUrl = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
     auto t0 = std::chrono::steady_clock::now();
     {
         Scene scene;
@@ -167,6 +62,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         scene.AddSystem(&input);
         // The renderer exists before the game's setup, which never needs to know about GL.
         scene.EmplaceSystem<RenderSystem>(scene);
+        AttachAudio(scene, true, options.audioOut);
         if (setup) setup(scene);
         auto last = std::chrono::steady_clock::now();
         for (long f = 0; !options.frames || f < *options.frames; ++f) {
@@ -193,12 +89,14 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         FinishReport(options, wall);
+        FinishAudio(options.audioOut);
         scene.RemoveSystem(&input);
     }
+    App::openUrl = nullptr;
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(window);
     SDL_Quit();
-    return 0;
+    return App::exitStatus();
 }
 
 }  // namespace vm
