@@ -95,6 +95,7 @@ RenderSystem::~RenderSystem() {
     FreeTarget(ping_[1]);
     for (Target& t : bloom_) FreeTarget(t);
     FreeTarget(reduced_);
+    if (capture_) FreeTarget(*capture_);
     for (auto& [name, p] : programs_) {
         if (!p->aliasOf && p->id) glDeleteProgram(p->id);
         if (p->pre && p->pre->id) glDeleteProgram(p->pre->id);
@@ -146,6 +147,18 @@ void RenderSystem::EnsureTargets(int w, int h) {
 }
 
 
+void RenderSystem::SetCapture(bool on) {
+    if (on && !capture_) capture_ = std::make_unique<Target>();
+    if (!on && capture_) {
+        FreeTarget(*capture_);
+        capture_.reset();
+    }
+}
+
+unsigned RenderSystem::ScreenFramebuffer() {
+    return current_ && current_->capture_ ? current_->capture_->fbo : 0;
+}
+
 void RenderSystem::Render() {
     const int w = Screen::width, h = Screen::height;
     if (w <= 0 || h <= 0) return;
@@ -172,7 +185,10 @@ void RenderSystem::Render() {
     for (PostEffect* e : effects_) direct = direct && e->AddsOntoImage();
     if (!direct) EnsureTargets(w, h);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : world_.fbo);
+    // The screen, or the capture target when a frame is drawn for a screenshot.
+    if (capture_ && (capture_->width != w || capture_->height != h)) MakeTarget(*capture_, w, h);
+    const unsigned screen = capture_ ? capture_->fbo : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? screen : world_.fbo);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -198,10 +214,10 @@ void RenderSystem::Render() {
         // every pass, each of which adds onto the screen.
         const int qw = std::max(1, w / 4), qh = std::max(1, h / 4);
         if (reduced_.width != qw || reduced_.height != qh) MakeTarget(reduced_, qw, qh);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, reduced_.fbo);
         glBlitFramebuffer(0, 0, w, h, 0, 0, qw, qh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, screen);
         sourceWidth_ = qw;
         sourceHeight_ = qh;
         for (PostEffect* e : effects_) {
@@ -219,13 +235,13 @@ void RenderSystem::Render() {
         const bool last = i + 1 == effects_.size();
         Target& dest = ping_[i % 2];
         if (!last && (dest.width != w || dest.height != h)) MakeTarget(dest, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, last ? 0 : dest.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, last ? screen : dest.fbo);
         glViewport(0, 0, w, h);
         effects_[i]->RenderPass(source, w, h);
         source = dest.texture;
     }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screen);
     glViewport(0, 0, w, h);
     blend_ = -1;
     DrawUI(w, h);

@@ -43,6 +43,11 @@ class RenderSystem : public SceneSystem {
     static uint32_t ContextGeneration() { return contextGeneration_; }
 
     void Render() override;
+    // While on, frames are drawn into an off-screen picture of the screen's size instead
+    // of the window, whose pixels a covered or unmapped window need not keep; screenshots
+    // read that picture (ScreenFramebuffer).
+    void SetCapture(bool on);
+    static unsigned ScreenFramebuffer();
 
     // For PostEffect::RenderPass: draws `sourceTexture` over the whole current target
     // through `material` (its shader and parameters; "_MainTex" is the source). Any
@@ -122,6 +127,7 @@ class RenderSystem : public SceneSystem {
     unsigned whiteTexture_ = 0;
     Target world_, ping_[2], bloom_[2];  // bloom: 1/4 and 1/8 of the screen
     Target reduced_;                     // quarter-size copy for passes that add light
+    std::unique_ptr<Target> capture_;    // the screen's stand-in while capturing
     int sourceWidth_ = 0, sourceHeight_ = 0;  // of the current post pass's source
     struct Visible {
         int layer, order;
