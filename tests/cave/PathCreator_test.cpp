@@ -206,14 +206,15 @@ TEST_F(Geometry, RevivalPositionIsTheMiddleOfTheEleventhPoint) {
 TEST_F(Geometry, ResetRebuildsTheCaveFromTheOriginWithNewShapes) {
     CaveRig rig(scene);
     PathCreator& c = *rig.cave;
-    SceneObject* oldGround = c.pathShape.Get();
+    const Ref<SceneObject> oldGround = c.pathShape;
     rig.MoveRocketTo(2000);
     rig.Frames(20);
     rig.MoveRocketTo(0);  // a new run's rocket starts at the origin
     c.ResetPath();
+    EXPECT_NE(c.pathShape.Get(), oldGround.Get());  // both still live: told apart by address
     rig.Frames(1);
-    EXPECT_EQ(c.pathShape.Get() != oldGround, true);
-    EXPECT_FALSE(Ref<SceneObject>(oldGround));  // destroyed at the end of the frame
+    EXPECT_FALSE(oldGround);  // destroyed at the end of the frame
+    EXPECT_TRUE(c.pathShape);
     EXPECT_EQ(c.pathShape->CompareTag("Path"), true);
     EXPECT_EQ(c.caveShape->CompareTag("Cave"), true);
     EXPECT_EQ(c.pathShape->GetComponent<MeshRenderer>()->sortingLayerName, "Path");

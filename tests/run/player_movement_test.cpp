@@ -223,8 +223,12 @@ TEST_F(FlightRange, KeysMoveTheControlValueWithinTheRange) {
     PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
     Frames(1);
     input_->SetScript([] { Input::FeedKey(Key::Up, true); });
-    Frames(18);  // 0.3 s: half a sweep
-    EXPECT_NEAR(pm->currentYPosition, 0.5f + 0.3f * PlayerMovement::kKeySteerRate, 1e-3f);
+    // A held key sweeps the whole range (0.25 to 0.75) in 0.6 s: from the middle, 0.15 s
+    // is a quarter of it and 0.3 s half of it, which reaches the top.
+    Frames(9);
+    EXPECT_NEAR(pm->currentYPosition, 0.625f, 1e-3f);
+    Frames(9);
+    EXPECT_NEAR(pm->currentYPosition, 0.75f, 1e-3f);
     Frames(60);  // held on: stops at the top of the range, not beyond
     EXPECT_FLOAT_EQ(pm->currentYPosition, 0.75f);
     input_->SetScript([] {
