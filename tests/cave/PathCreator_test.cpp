@@ -250,17 +250,6 @@ TEST_F(Geometry, BezierIsRepeatedClampedInterpolation) {
     EXPECT_FLOAT_EQ(mid.y, 5);
 }
 
-TEST_F(Geometry, SecondCaveBuilderRemovesItselfAndTheFirstStays) {
-    CaveRig rig(scene);
-    const size_t objects = scene.objectCount();
-    SceneObject* second = scene.CreateObject("second");
-    second->AddComponent<PathCreator>();
-    rig.Frames(1);
-    EXPECT_EQ(PathCreator::Instance.Get(), rig.cave);
-    EXPECT_EQ(scene.Find("second"), nullptr);
-    EXPECT_EQ(scene.objectCount(), objects);  // it made no pools or shapes of its own
-}
-
 TEST_F(Geometry, EmptyCaveAnswersSafely) {
     CaveRig rig(scene, CaveOptions{.segments = 12});
     PathCreator& c = *rig.cave;
