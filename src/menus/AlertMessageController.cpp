@@ -21,6 +21,7 @@ void AlertMessageController::SetParent(SceneObject& canvas) {
 
 void AlertMessageController::SetAlertMessage(std::string_view msg) {
     if (auto* t = gameObject().GetComponentInChildren<Text>(true)) t->text = msg;
+    OnAlertShown.Raise(msg);
 }
 
 void AlertMessageController::CloseAlertBox() {

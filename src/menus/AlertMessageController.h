@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 #include "platform/core/Ref.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/UI.h"
@@ -14,6 +15,9 @@ class AlertMessageController : public Component {
   public:
     // Seconds the growing and (for this box) the shrinking take.
     static constexpr float kAnimationTime = 0.2f;
+
+    // Raised with the message every time a box is given one (the report lists them).
+    static inline Event<std::string_view> OnAlertShown;
 
     // Editor-set: the visible panel, whose scale is animated.
     Ref<SceneObject> holder;

@@ -45,7 +45,11 @@ void Set(const Ref<Text>& t, std::string s) {
 
 void ProgressController::UpdateText() {
     auto* shop = ShopController::Instance.Get();
-    if (auto* img = selectedRocket.Get(); img && shop) img->sprite = shop->GetSelectedRocketImage();
+    if (auto* img = selectedRocket.Get(); img && shop) {
+        img->sprite = shop->GetSelectedRocketImage();
+        // Rockets share one drawing and differ by their tint, so the picture takes it too.
+        if (const RocketTemplate* t = shop->GetSelectedRocket()) img->color = t->tint;
+    }
     if (!data) return;
     Set(rankText, data->GetRank());
     if (shop) Set(rocketText, std::to_string(shop->GetUnlockedRocketsCount()));

@@ -98,7 +98,8 @@ void GameController::CreatePlayer(Vec3 position) {
         v->Warp(position);
         v->SetFollow(cameraFollowTarget.Get());
     }
-    if (auto* s = SoundManager::Instance.Get()) s->rocketEngine.Play();
+    if (auto* s = SoundManager::Instance.Get())
+        if (auto* e = s->rocketEngine.Get()) e->Play();
     LinkPlayerEvents();
     OnPlayerCreated.Raise();
 }
@@ -113,10 +114,12 @@ void GameController::LinkPlayerEvents() {
         if (auto* g = self.Get()) g->PlayerDeathEvent();
     });
     pm->OnPlayerDeath.Add([] {
-        if (auto* s = SoundManager::Instance.Get()) s->rocketEngine.Stop();
+        if (auto* s = SoundManager::Instance.Get())
+            if (auto* e = s->rocketEngine.Get()) e->Stop();
     });
     pm->OnPlayerDeath.Add([] {
-        if (auto* s = SoundManager::Instance.Get()) s->rocketDestroyed.Play();
+        if (auto* s = SoundManager::Instance.Get())
+            if (auto* d = s->rocketDestroyed.Get()) d->Play();
     });
     // Bound to the score keeper of this moment.
     Ref<ScoreController> score = ScoreController::Instance;

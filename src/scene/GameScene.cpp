@@ -15,6 +15,9 @@ void BuildGameScene(Scene& scene, const AppOptions& options) {
     BuildAtmosphere(scene, ctx);
     BuildCave(scene, ctx);
     BuildScoring(scene, ctx);
+    BuildMenus(scene, ctx);
+    BuildHangar(scene, ctx);
+    BuildServices(scene, ctx);
     StartRunFromOptions(scene, ctx);
 }
 

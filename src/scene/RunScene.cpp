@@ -155,7 +155,7 @@ class RunStarter : public Component {
   public:
     void Start() override {
         if (auto* ui = UIController::Instance.Get())
-            ui->StartGame();
+            ui->StartGameSkippingTutorial();
         else if (auto* g = GameController::Instance.Get())
             g->Restart();
         scene().Destroy(this);
@@ -244,9 +244,9 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
         ctx.templates[name] = EffectTemplate(name, look);
     }
 
-    // The stand-ins come first, so the controller's wiring finds them.
-    scene.CreateObject("SoundManager")->AddComponent<SoundManager>();
-    scene.CreateObject("UIController")->AddComponent<UIController>();
+    // The sound controller comes first, so the controller's wiring finds it. (The screen
+    // flow is built with the menus.)
+    BuildSound(scene, ctx);
 
     SceneObject* gcObj = scene.CreateObject("GameController");
     // Fields are set before the controller wakes (it frames the camera in Awake).
@@ -271,12 +271,8 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
 
 void StartRunFromOptions(Scene& scene, SceneContext& ctx) {
     if (ctx.options.pilot == "auto") scene.CreateObject("Pilot")->AddComponent<Pilot>();
-    // While the screens are stand-ins there is no home screen to wait on, so a run starts
-    // at once either way.
-    constexpr bool noHomeScreen = requires {
-        UIController::kStandIn;
-    };
-    if (ctx.options.start == "game" || noHomeScreen)
+    // Without --start game the game opens on the home screen.
+    if (ctx.options.start == "game")
         scene.CreateObject("RunStarter")->AddComponent<RunStarter>();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "atmosphere/FogEffect.h"
@@ -36,6 +37,7 @@ class FogProbe : public FogEffect {
 struct Theme : ::testing::Test {
     Scene scene;
     SoundManager* sound = nullptr;
+    int thunders = 0;  // thunder objects made
     ThemeController* theme = nullptr;
     SceneObject* axis = nullptr;
     ParticleSystem* rain = nullptr;
@@ -46,6 +48,9 @@ struct Theme : ::testing::Test {
     void SetUp() override {
         Time::Reset();
         sound = scene.CreateObject("SoundManager")->AddComponent<SoundManager>();
+        sound->sfxMixer = AudioMixer::Create("Effects");
+        sound->sfxMixer->AddParameter("RainVolume", -40.f);
+        sound->thunderSound = Template{"Thunder", [this](SceneObject&) { ++thunders; }};
         SceneObject* o = scene.CreateObject("Theme");
         o->SetActive(false);
         theme = o->AddComponent<ThemeController>();
@@ -126,7 +131,8 @@ TEST_F(Theme, LightningIsEmittedOnlyAboveThreeQuartersOfRain) {
         Frames(1);
         EXPECT_EQ(lightning->emitting(), c.lightning);
         EXPECT_NEAR(rain->rateOverTime, c.dropsPerSecond, 1e-2f);
-        EXPECT_FLOAT_EQ(sound->rainVolume, c.rainFactor);
+        EXPECT_FLOAT_EQ(sound->sfxMixer->GetFloat("RainVolume"),
+                        -40.f + 40.f * std::clamp(c.rainFactor, 0.f, 1.f));
     }
 }
 
@@ -152,14 +158,14 @@ TEST_F(Theme, DryWeatherLeavesSkyFogAndAmbientAtTheirGradients) {
 
 TEST_F(Theme, EveryRiseOfTheLightningCountFlashesAndThunders) {
     Frames(1);
-    const int thunders = sound->thunders;
+    const int before = thunders;
     for (int n : {1, 1, 2}) theme->SetParticleCount(n);
     EXPECT_EQ(theme->flashesStarted, 2);
-    EXPECT_EQ(sound->thunders, thunders + 2);
+    EXPECT_EQ(thunders, before + 2);
     theme->SetParticleCount(0);
     EXPECT_EQ(theme->ParticleCount(), 0);
     EXPECT_EQ(theme->flashesStarted, 2);
-    EXPECT_EQ(sound->thunders, thunders + 2);
+    EXPECT_EQ(thunders, before + 2);
 
     // Through the particle system itself: a new bolt flashes the sky and the ambient light,
     // and the flash ends when its curve does.

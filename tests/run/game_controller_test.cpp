@@ -22,13 +22,12 @@ namespace {
 using test::GameHarness;
 using test::HarnessOptions;
 
-// A game with a run under way, and the stand-in screens kept from restarting by themselves.
+// A game with a run under way.
 class Game : public ::testing::Test {
   protected:
     void SetUp() override {
         h_ = std::make_unique<GameHarness>(HarnessOptions{});
         h_->Frames(2);
-        UIController::Instance->autoRestart = false;
         ASSERT_NE(h_->rocket(), nullptr);
     }
     GameController& gc() { return *GameController::Instance; }
@@ -92,29 +91,32 @@ TEST_F(Game, OneRevivePerRunAndRestartAllowsTheNextOne) {
 // a new run's time scale and start-up steps.
 TEST_F(Game, DeathReviveAndRestartRunTheirSideSteps) {
     SoundManager& sound = *SoundManager::Instance;
+    AudioSource& engine = *sound.rocketEngine;
+    AudioSource& destroyed = *sound.rocketDestroyed;
     FollowCamera& cam = *gc().virtualCamera;
-    ASSERT_TRUE(sound.rocketEngine.isPlaying);
-    const int destroyedPlays = sound.rocketDestroyed.plays;
+    ASSERT_TRUE(engine.isPlaying());
+    ASSERT_FALSE(destroyed.isPlaying());
     DieAt(1500.f);  // the death explosion's shake is 1/60 s into its 0.2 s
-    EXPECT_FALSE(sound.rocketEngine.isPlaying);
-    EXPECT_EQ(sound.rocketDestroyed.plays, destroyedPlays + 1);
+    EXPECT_FALSE(engine.isPlaying());
+    EXPECT_TRUE(destroyed.isPlaying());
     ASSERT_FLOAT_EQ(cam.amplitudeGain, 3.f);
 
-    sound.inGameMusicPlaying = false;
+    sound.inGameMusic->Stop();
     gc().RevivePlayer();
-    EXPECT_TRUE(sound.inGameMusicPlaying);
-    EXPECT_TRUE(sound.rocketEngine.isPlaying);
+    EXPECT_TRUE(sound.inGameMusic->isPlaying());
+    EXPECT_TRUE(engine.isPlaying());
     h_->Frames(15);  // past 0.2 s: the stopped shake never writes its resting values
     EXPECT_FLOAT_EQ(cam.amplitudeGain, 3.f);
     EXPECT_FLOAT_EQ(cam.frequencyGain, 1.f);
 
+    // A new run runs the sound's start-up step again: the rain loop plays once more.
     const int themeStarts = ThemeController::Instance->startUps;
-    const int soundStarts = sound.startUps;
+    sound.rainSound->Stop();
     Time::timeScale = 0.01f;
     gc().Restart();
     EXPECT_FLOAT_EQ(Time::timeScale, 1.f);
     EXPECT_EQ(ThemeController::Instance->startUps, themeStarts + 1);
-    EXPECT_EQ(sound.startUps, soundStarts + 1);
+    EXPECT_TRUE(sound.rainSound->isPlaying());
     EXPECT_FALSE(gc().ifRevived);
 }
 

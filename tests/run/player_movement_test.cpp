@@ -31,6 +31,7 @@ class FlightRange : public ::testing::Test {
         scene_->EmplaceSystem<PhysicsWorld>(*scene_);
         input_ = scene_->EmplaceSystem<ScriptedInput>();
         sound_ = scene_->CreateObject("Sound")->AddComponent<SoundManager>();
+        sound_->rocketEngine = scene_->CreateObject("Engine")->AddComponent<AudioSource>();
     }
     void TearDown() override {
         scene_.reset();
@@ -261,7 +262,7 @@ TEST_P(EnginePitch, FollowsTheSteeringDirection) {
     });
     Frames(1);
     EXPECT_NEAR(pm->screenPos.y - 0.f, c.dragPixels > 0 ? 80.f : 0.f, 1e-3f);
-    EXPECT_NEAR(sound_->rocketEngine.pitch, c.pitch, 1e-4f);
+    EXPECT_NEAR(sound_->rocketEngine->pitch, c.pitch, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(FlightRange, EnginePitch,

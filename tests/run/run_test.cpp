@@ -50,10 +50,11 @@ TEST(Runs, UnsteeredRocketWithoutHazardsEndsOnTheCave) {
     EXPECT_TRUE(hit == "Cave" || hit == "Path") << hit;
 }
 
-// In the real game an unsteered rocket crashes run after run.
+// In the real game an unsteered rocket crashes run after run (the menu pilot replays).
 TEST(Runs, UnsteeredRocketCrashesEveryRun) {
     HarnessOptions o;
     o.seed = 4;
+    o.pilot = "menus";
     o.app.frames = 60 * 60 * 3;
     o.app.reportPath = "report.json";  // runs are recorded for a report
     GameHarness h(o);
@@ -105,11 +106,11 @@ nlohmann::json RunGame(const std::string& args, const std::string& report) {
 }
 
 TEST(Runs, SameSeedGivesTheSameReportFile) {
-    test::TempDir dir;
-    const std::string args =
-        "--start game --pilot none --seed 9 --frames 4000 --data-dir " + dir.path();
-    const nlohmann::json a = RunGame(args, dir.File("a.json"));
-    const nlohmann::json b = RunGame(args, dir.File("b.json"));
+    // Each game on a fresh data folder: the wallet and the career carry over otherwise.
+    test::TempDir dir, dirA, dirB, dirC;
+    const std::string args = "--start game --pilot menus --seed 9 --frames 4000 --data-dir ";
+    const nlohmann::json a = RunGame(args + dirA.path(), dir.File("a.json"));
+    const nlohmann::json b = RunGame(args + dirB.path(), dir.File("b.json"));
     EXPECT_EQ(a.dump(), b.dump());
     ASSERT_TRUE(a.contains("runs"));
     const auto& runs = a["runs"];
@@ -128,7 +129,7 @@ TEST(Runs, SameSeedGivesTheSameReportFile) {
     }
     EXPECT_GT(a["peakLiveObjects"].get<int>(), 10);
     const nlohmann::json other =
-        RunGame("--start game --pilot none --seed 10 --frames 4000 --data-dir " + dir.path(),
+        RunGame("--start game --pilot menus --seed 10 --frames 4000 --data-dir " + dirC.path(),
                 dir.File("c.json"));
     EXPECT_NE(a["runs"].dump(), other["runs"].dump());
 }

@@ -10,7 +10,7 @@
 namespace vm::test {
 namespace {
 
-// Plays `runs` unsteered runs to their end.
+// Plays `runs` unsteered runs to their end (the menu pilot replays after each).
 void PlayRuns(GameHarness& h, int runs) {
     for (int i = 0; i < runs; ++i) {
         // Each run starts a little after the last crash.
@@ -27,6 +27,7 @@ TEST(ReportRecorder, RunsAreKeptOnlyForAReportAndOnlyOnce) {
         SCOPED_TRACE(report ? "with a report" : "without a report");
         HarnessOptions o;
         o.seed = 4;
+        o.pilot = "menus";
         if (report) o.app.reportPath = "report.json";
         GameHarness h(o);
         PlayRuns(h, 4);
@@ -49,6 +50,7 @@ TEST(ReportRecorder, RunsAreKeptOnlyForAReportAndOnlyOnce) {
 TEST(ReportRecorder, RealRunEndIsOneWriteOfTheSave) {
     HarnessOptions o;
     o.seed = 3;
+    o.pilot = "menus";
     GameHarness h(o);
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);

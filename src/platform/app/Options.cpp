@@ -11,15 +11,22 @@ std::string Usage() {
            "  --data-dir DIR        save file and preferences (default: the per-user data "
            "folder)\n"
            "  --seed N              fixed random seed\n"
-           "  --headless            no window, no sound, fixed 1/60 s frames\n"
+           "  --headless            no window, no sound device, fixed 1/60 s frames\n"
            "  --frames N            stop after N frames\n"
            "  --start game          go straight into a run, skipping the menus\n"
-           "  --pilot none|auto     who steers: nobody, or a built-in pilot\n"
+           "  --pilot none|auto|menus  who plays: nobody; a built-in pilot through the menus\n"
+           "                        and the runs; or through the menus only (unsteered)\n"
+           "  --script FILE         scripted input: taps on elements by path, back key,\n"
+           "                        drags, keys (see README)\n"
            "  --report FILE         write a JSON summary when the program ends\n"
            "  --screenshot FILE     write the last frame as PNG when the program ends\n"
+           "  --audio-out FILE      write the mixer's output as WAV (also headless)\n"
            "  --verbose             debug lines on standard error too (always in the log "
            "file)\n"
            "  --fixed-step          windowed: fixed 1/60 s frames as fast as they draw\n"
+           "  --cloud-dir DIR       the saved-games \"cloud\" folder (two installs may share "
+           "one)\n"
+           "  --services MODE       local services: default | offline | slow | noads\n"
            "  --help                show this text\n";
 }
 
@@ -92,8 +99,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             o.start = v;
         } else if (a == "--pilot") {
             if (!value(v)) return std::nullopt;
-            if (v != "none" && v != "auto") {
-                error = "--pilot takes 'none' or 'auto', not '" + v + "'";
+            if (v != "none" && v != "auto" && v != "menus") {
+                error = "--pilot takes 'none', 'auto' or 'menus', not '" + v + "'";
                 return std::nullopt;
             }
             o.pilot = v;
@@ -105,6 +112,19 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             }
         } else if (a == "--screenshot") {
             if (!value(o.screenshotPath)) return std::nullopt;
+        } else if (a == "--script") {
+            if (!value(o.scriptPath)) return std::nullopt;
+        } else if (a == "--audio-out") {
+            if (!value(o.audioOut)) return std::nullopt;
+        } else if (a == "--cloud-dir") {
+            if (!value(o.cloudDir)) return std::nullopt;
+        } else if (a == "--services") {
+            if (!value(v)) return std::nullopt;
+            if (v != "default" && v != "offline" && v != "slow" && v != "noads") {
+                error = "--services takes 'default', 'offline', 'slow' or 'noads', not '" + v + "'";
+                return std::nullopt;
+            }
+            o.services = v;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

@@ -143,6 +143,8 @@ class Selectable : public Component {
     Graphic* tintedGraphic() const;
     // Simulates a press and release (keyboard, tests): clicks when interactable.
     void Click();
+    // Raised before any control acts on a click (the click sound listens here).
+    static inline Event<> anyClick;
 
   protected:
     friend class UISystem;

@@ -303,7 +303,10 @@ void UISystem::Release(Vec2 p) {
     pressed_.Reset();
     if (!s) return;
     s->pressed_ = false;
-    if (SelectableAt(p) == s) s->OnClick();
+    if (SelectableAt(p) == s) {
+        Selectable::anyClick.Raise();
+        s->OnClick();
+    }
 }
 
 bool UISystem::KnownTouch(int id) const {

@@ -102,7 +102,9 @@ void Selectable::Update() {
 }
 
 void Selectable::Click() {
-    if (isActiveAndEnabled() && IsInteractable()) OnClick();
+    if (!isActiveAndEnabled() || !IsInteractable()) return;
+    anyClick.Raise();
+    OnClick();
 }
 
 // --- Toggle ---

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "../../audio/AudioSystem.h"
 #include "../../core/Log.h"
 #include "../../core/Random.h"
 #include "../../core/Time.h"
@@ -39,6 +40,7 @@ int RunHeadless(const AppOptions& options, const SceneSetup& setup) {
         Scene scene;
         HeadlessInput input;
         scene.AddSystem(&input);
+        AttachAudio(scene, false, options.audioOut);
         if (setup) setup(scene);
         const float dt = 1.f / 60.f;
         for (long f = 0; !options.frames || f < *options.frames; ++f) {
@@ -48,9 +50,10 @@ int RunHeadless(const AppOptions& options, const SceneSetup& setup) {
         double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         FinishReport(options, wall);
+        FinishAudio(options.audioOut);
         scene.RemoveSystem(&input);
     }
-    return status;
+    return status != 0 ? status : App::exitStatus();
 }
 
 }  // namespace vm

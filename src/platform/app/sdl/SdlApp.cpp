@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "../../audio/AudioSystem.h"
 #include "../../core/Log.h"
 #include "../../core/Screen.h"
 #include "../../core/Time.h"
@@ -59,6 +60,15 @@ class SdlInput : public SceneSystem {
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
+                    // The game pauses while it is not in front.
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) App::SetFocused(false);
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) App::SetFocused(true);
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                    App::SetFocused(false);
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    App::SetFocused(true);
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
@@ -158,6 +168,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     // display, so a seed and a frame count give the same picture every time.
     if (SDL_GL_SetSwapInterval(options.fixedStep ? 0 : 1) != 0)
         Log::Debug(std::string("no vsync: ") + SDL_GetError() + "; pacing by the clock");
+    App::openUrl = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
     auto t0 = std::chrono::steady_clock::now();
     {
         Scene scene;
@@ -167,6 +178,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         scene.AddSystem(&input);
         // The renderer exists before the game's setup, which never needs to know about GL.
         scene.EmplaceSystem<RenderSystem>(scene);
+        AttachAudio(scene, true, options.audioOut);
         if (setup) setup(scene);
         auto last = std::chrono::steady_clock::now();
         for (long f = 0; !options.frames || f < *options.frames; ++f) {
@@ -193,12 +205,14 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         FinishReport(options, wall);
+        FinishAudio(options.audioOut);
         scene.RemoveSystem(&input);
     }
+    App::openUrl = nullptr;
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(window);
     SDL_Quit();
-    return 0;
+    return App::exitStatus();
 }
 
 }  // namespace vm

@@ -1,0 +1,73 @@
+#pragma once
+// Sample data of one sound: interleaved float frames at the mixer's rate (48 kHz), one or
+// two channels. A clip is made by a generator that writes its frames in order, chunk by
+// chunk, so it can be made lazily: on a worker thread while the game runs (the mixer plays
+// what is ready and waits at the edge), or all at once where determinism matters (headless
+// capture, tests). Clips are never freed while the program runs, so the mixer thread may
+// keep plain pointers to them.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+class AudioClip {
+  public:
+    static constexpr int kRate = 48000;
+    // Writes the next `frames` frames (interleaved) and keeps its own position.
+    using Generator = std::function<void(float* out, size_t frames)>;
+    using GeneratorFactory = std::function<Generator()>;
+
+    // `loopable` makes the frame after the last one read as the first (seamless loops);
+    // otherwise it reads as silence.
+    AudioClip(std::string name, int channels, size_t frames, bool loopable,
+              GeneratorFactory make);
+    // A clip from finished data (tests, tools).
+    AudioClip(std::string name, int channels, std::vector<float> data, bool loopable);
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    const std::string& name() const { return name_; }
+    int channels() const { return channels_; }
+    size_t frames() const { return frames_; }
+    float length() const { return static_cast<float>(frames_) / kRate; }
+    bool loopable() const { return loopable_; }
+
+    // Frames ready to read, from the first; the data pointer is valid once this is > 0.
+    size_t readyFrames() const { return ready_.load(std::memory_order_acquire); }
+    bool ready() const { return readyFrames() == frames_; }
+    // frames() + 1 frames; the last is the guard frame read by interpolation.
+    const float* data() const { return data_.data(); }
+
+    // Makes up to maxFrames more frames unless another thread is making this clip now.
+    // Returns true while frames remain to be made.
+    bool BakeSome(size_t maxFrames);
+    // Makes every remaining frame (waits for another thread that is making it).
+    void BakeAll();
+    // Set when a source has played the clip: the worker makes wanted clips first.
+    void MarkWanted() { wanted_.store(true, std::memory_order_relaxed); }
+    bool wanted() const { return wanted_.load(std::memory_order_relaxed); }
+
+    // Every clip made so far, in the order made (the baking worker walks this).
+    static std::vector<std::shared_ptr<AudioClip>> Registered();
+    static std::shared_ptr<AudioClip> Register(std::shared_ptr<AudioClip> clip);
+
+  private:
+    void BakeLocked(size_t maxFrames);
+    std::string name_;
+    int channels_;
+    size_t frames_;
+    bool loopable_;
+    GeneratorFactory make_;
+    Generator gen_;
+    std::vector<float> data_;
+    std::mutex bake_;
+    std::atomic<size_t> ready_{0};
+    std::atomic<bool> wanted_{false};
+};
+
+}  // namespace vm

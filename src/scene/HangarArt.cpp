@@ -1,0 +1,194 @@
+#include "HangarArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/Vec.h"
+
+namespace vm::HangarArt {
+
+namespace {
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
+
+// Signed distances in normalised units (negative inside).
+float Segment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 pa = p - a, ba = b - a;
+    const float h = Clamp01(Vec2::Dot(pa, ba) / Vec2::Dot(ba, ba));
+    return (pa - ba * h).Length();
+}
+float Box(Vec2 p, Vec2 c, Vec2 half, float radius) {
+    const float qx = std::fabs(p.x - c.x) - half.x + radius;
+    const float qy = std::fabs(p.y - c.y) - half.y + radius;
+    const float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - radius;
+}
+
+// Coverage of a white shape with alpha `alpha`, anti-aliased over about one pixel; later
+// calls paint over earlier ones (alpha 0 cuts a hole).
+struct Raster {
+    int size;
+    std::vector<float> a;
+    explicit Raster(int s) : size(s), a(size_t(s * s), 0.f) {}
+    void Paint(const std::function<float(Vec2)>& dist, float alpha = 1.f) {
+        const float px = 1.f / float(size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const Vec2 p{(x + 0.5f) / size, (y + 0.5f) / size};
+                const float cover = Clamp01(0.5f - dist(p) / px);
+                float& v = a[size_t(y * size + x)];
+                v = v * (1 - cover) + alpha * cover;
+            }
+    }
+    std::shared_ptr<Texture> Make(const std::string& name) const {
+        std::vector<uint8_t> rgba(size_t(size * size * 4), 255);
+        for (size_t i = 0; i < a.size(); ++i)
+            rgba[i * 4 + 3] = uint8_t(std::lround(Clamp01(a[i]) * 255.f));
+        return std::make_shared<Texture>(size, size, std::move(rgba), name);
+    }
+};
+
+std::shared_ptr<Texture> Chevron(bool left) {
+    Raster r(128);
+    const float s = left ? -1.f : 1.f;
+    r.Paint([s](Vec2 p) {
+        const Vec2 tip{0.5f + s * 0.16f, 0.5f};
+        const Vec2 top{0.5f - s * 0.12f, 0.8f}, bottom{0.5f - s * 0.12f, 0.2f};
+        return std::min(Segment(p, top, tip), Segment(p, bottom, tip)) - 0.075f;
+    });
+    return r.Make(left ? "chevronLeft" : "chevronRight");
+}
+
+std::shared_ptr<Texture> Lock() {
+    Raster r(128);
+    // The shackle: a ring's upper half with straight legs into the body.
+    r.Paint([](Vec2 p) {
+        const Vec2 c{0.5f, 0.6f};
+        const float ring = std::fabs((p - c).Length() - 0.17f) - 0.055f;
+        const float arc = p.y >= c.y ? ring : 1.f;
+        const float legs = std::min(Segment(p, {0.33f, 0.6f}, {0.33f, 0.45f}),
+                                    Segment(p, {0.67f, 0.6f}, {0.67f, 0.45f})) -
+                           0.055f;
+        return std::min(arc, legs);
+    });
+    r.Paint([](Vec2 p) { return Box(p, {0.5f, 0.33f}, {0.3f, 0.22f}, 0.06f); });
+    // The keyhole.
+    r.Paint(
+        [](Vec2 p) {
+            const float hole = (p - Vec2{0.5f, 0.37f}).Length() - 0.055f;
+            return std::min(hole, Segment(p, {0.5f, 0.37f}, {0.5f, 0.22f}) - 0.025f);
+        },
+        0.f);
+    return r.Make("lock");
+}
+
+std::shared_ptr<Texture> Aura() {
+    Raster r(128);
+    // A faint halo, the ring and a bright core: the aura as it floats in the cave.
+    r.Paint([](Vec2 p) { return (p - Vec2{0.5f, 0.5f}).Length() - 0.47f; }, 0.18f);
+    r.Paint([](Vec2 p) { return std::fabs((p - Vec2{0.5f, 0.5f}).Length() - 0.36f) - 0.06f; });
+    r.Paint([](Vec2 p) { return (p - Vec2{0.5f, 0.5f}).Length() - 0.19f; });
+    return r.Make("aura");
+}
+
+std::shared_ptr<Texture> Speed() {
+    Raster r(128);
+    // Three motion streaks and an arrow head.
+    r.Paint([](Vec2 p) {
+        float d = Segment(p, {0.16f, 0.5f}, {0.6f, 0.5f}) - 0.055f;
+        d = std::min(d, Segment(p, {0.26f, 0.7f}, {0.52f, 0.7f}) - 0.045f);
+        d = std::min(d, Segment(p, {0.26f, 0.3f}, {0.52f, 0.3f}) - 0.045f);
+        d = std::min(d, std::min(Segment(p, {0.62f, 0.68f}, {0.84f, 0.5f}),
+                                 Segment(p, {0.62f, 0.32f}, {0.84f, 0.5f})) -
+                            0.06f);
+        return d;
+    });
+    return r.Make("speed");
+}
+
+std::shared_ptr<Texture> Agility() {
+    Raster r(128);
+    // An up-and-down double arrow.
+    r.Paint([](Vec2 p) {
+        float d = Segment(p, {0.5f, 0.2f}, {0.5f, 0.8f}) - 0.055f;
+        d = std::min(d, std::min(Segment(p, {0.32f, 0.66f}, {0.5f, 0.84f}),
+                                 Segment(p, {0.68f, 0.66f}, {0.5f, 0.84f})) -
+                            0.055f);
+        d = std::min(d, std::min(Segment(p, {0.32f, 0.34f}, {0.5f, 0.16f}),
+                                 Segment(p, {0.68f, 0.34f}, {0.5f, 0.16f})) -
+                            0.055f);
+        return d;
+    });
+    return r.Make("agility");
+}
+
+std::shared_ptr<Texture> Medal() {
+    Raster r(128);
+    // A ribbon from above, then a disc with a star cut out of it.
+    r.Paint([](Vec2 p) {
+        return std::min(Segment(p, {0.3f, 0.95f}, {0.45f, 0.55f}),
+                        Segment(p, {0.7f, 0.95f}, {0.55f, 0.55f})) -
+               0.07f;
+    });
+    const Vec2 c{0.5f, 0.38f};
+    r.Paint([c](Vec2 p) { return (p - c).Length() - 0.3f; });
+    r.Paint(
+        [c](Vec2 p) {
+            // A five-pointed star: the polar radius swings between its two radii.
+            const Vec2 q = p - c;
+            const float k = 3.14159265f / 5.f;
+            const float m = std::fmod(std::fabs(std::atan2(q.x, q.y)) + k, 2 * k) - k;
+            const float rad = 0.08f + 0.1f * (1.f - std::fabs(m) / k);
+            return q.Length() - rad;
+        },
+        0.f);
+    return r.Make("medal");
+}
+
+std::shared_ptr<Texture> Panel() {
+    // 64 pixels with corners of kPanelCorner: nine-slice keeps them round at any size.
+    Raster r(64);
+    const float rad = kPanelCorner / 64.f;
+    r.Paint([rad](Vec2 p) { return Box(p, {0.5f, 0.5f}, {0.5f, 0.5f}, rad); });
+    return r.Make("panel");
+}
+
+}  // namespace
+
+Sprite Get(std::string_view name) {
+    static std::map<std::string, std::shared_ptr<Texture>, std::less<>> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        std::shared_ptr<Texture> t;
+        if (name == "chevronLeft")
+            t = Chevron(true);
+        else if (name == "chevronRight")
+            t = Chevron(false);
+        else if (name == "lock")
+            t = Lock();
+        else if (name == "aura")
+            t = Aura();
+        else if (name == "speed")
+            t = Speed();
+        else if (name == "agility")
+            t = Agility();
+        else if (name == "medal")
+            t = Medal();
+        else
+            t = Panel();
+        it = cache.emplace(std::string(name), std::move(t)).first;
+    }
+    Sprite s;
+    s.texture = it->second;
+    s.pixelsPerUnit = float(s.texture->width());
+    return s;
+}
+
+}  // namespace vm::HangarArt

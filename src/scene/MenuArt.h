@@ -1,0 +1,25 @@
+#pragma once
+// The menus' own procedural art: white shapes drawn once at start-up and tinted by the
+// images that show them. Rounded panels and pills come with a nine-slice border, so they
+// keep round corners at any size; icons are square.
+//
+// Panels: "panel" (rounded box), "panelLine" (its outline), "pill" (fully round ends),
+// "pillLine", "circle", "ring", "dot".
+// Icons: "play", "gear", "rocket", "career", "cart", "services", "back", "home", "replay",
+// "share", "video", "aura", "music", "sound", "invert", "privacy", "reset", "info",
+// "close", "trophy", "medal", "signout", "star", "hand", "arrowUp", "arrowDown", "phone",
+// "heart".
+#include <string_view>
+
+#include "platform/render/Texture.h"
+#include "platform/ui/UI.h"
+
+namespace vm::MenuArt {
+
+// The sprite by name; an empty sprite (drawn white) for an unknown name.
+Sprite Get(std::string_view name);
+bool Has(std::string_view name);
+// The nine-slice border of a panel sprite in texture pixels (zero for icons).
+Image::Border BorderOf(std::string_view name);
+
+}  // namespace vm::MenuArt
