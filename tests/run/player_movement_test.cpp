@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 #include "atmosphere/SoundManager.h"
 #include "platform/core/Scene.h"
@@ -100,6 +101,9 @@ TEST_F(FlightRange, WithoutInputSettlesOnTheMidlineWhileFlyingAtItsSpeed) {
 struct HeldCase {
     float agility, control, expectedFactor;
 };
+std::ostream& operator<<(std::ostream& os, const HeldCase& c) {
+    return os << "agility " << c.agility << " control " << c.control;
+}
 class HeldHeightFactor : public FlightRange, public ::testing::WithParamInterface<HeldCase> {};
 
 TEST_P(HeldHeightFactor, SettlesAtTheFixedPoint) {
@@ -188,6 +192,7 @@ struct DragCase {
     float frameSeconds, timeScale;
     bool mouse;
 };
+std::ostream& operator<<(std::ostream& os, const DragCase& c) { return os << c.name; }
 class EachFramesDrag : public FlightRange, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(EachFramesDrag, CountsOnceWhateverTheStepCount) {
@@ -249,6 +254,9 @@ TEST_F(FlightRange, KeysMoveTheControlValueWithinTheRange) {
 struct PitchCase {
     float h, dragPixels, pitch;
 };
+std::ostream& operator<<(std::ostream& os, const PitchCase& c) {
+    return os << "height " << c.h << " drag " << c.dragPixels;
+}
 class EnginePitch : public FlightRange, public ::testing::WithParamInterface<PitchCase> {};
 
 TEST_P(EnginePitch, FollowsTheSteeringDirection) {
@@ -274,6 +282,9 @@ struct ContactCase {
     const char* tag;
     bool shield, viaShieldZone, dies;
 };
+std::ostream& operator<<(std::ostream& os, const ContactCase& c) {
+    return os << c.tag << (c.shield ? " shielded" : "") << (c.viaShieldZone ? " via the zone" : "");
+}
 class Contacts : public FlightRange, public ::testing::WithParamInterface<ContactCase> {};
 
 TEST_P(Contacts, ByTagWithAndWithoutShield) {
