@@ -24,8 +24,7 @@ class AudioClip {
 
     // `loopable` makes the frame after the last one read as the first (seamless loops);
     // otherwise it reads as silence.
-    AudioClip(std::string name, int channels, size_t frames, bool loopable,
-              GeneratorFactory make);
+    AudioClip(std::string name, int channels, size_t frames, bool loopable, GeneratorFactory make);
     // A clip from finished data (tests, tools).
     AudioClip(std::string name, int channels, std::vector<float> data, bool loopable);
     AudioClip(const AudioClip&) = delete;
@@ -54,6 +53,7 @@ class AudioClip {
 
     // Every clip made so far, in the order made (the baking worker walks this).
     static std::vector<std::shared_ptr<AudioClip>> Registered();
+    static size_t RegisteredCount();
     static std::shared_ptr<AudioClip> Register(std::shared_ptr<AudioClip> clip);
 
   private:
