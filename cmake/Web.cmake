@@ -64,6 +64,6 @@ function(velmora_web_page target)
     -sMINIFY_HTML=0
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=67108864
-    "-sEXPORTED_FUNCTIONS=_main,_velmora_report_json,_velmora_frame_times_json"
-    "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS")
+    "-sEXPORTED_FUNCTIONS=_main,_velmora_report_json,_velmora_frame_times_json,_velmora_ui_rect_json"
+    "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS,ccall")
 endfunction()
