@@ -179,7 +179,7 @@ test('a hidden page pauses the game and its sound, and it goes on when shown aga
   assert.deepEqual(problems, []);
 });
 
-test('a run ends on the final screen and its auras survive a reload', async () => {
+test('a run ends on the final screen, its score can be shared, and its auras survive a reload', async () => {
   // Runs in a fresh profile until one has earned auras (most do before the first crash);
   // each reload starts a new run with the wallet read back from IndexedDB.
   let wallet = null;
@@ -198,6 +198,17 @@ test('a run ends on the final screen and its auras survive a reload', async () =
       // The picture once the screen has faded in and counted up.
       await page.waitForTimeout(3000);
       await page.screenshot({ path: join(artifactDir, 'web-final.png') });
+      if (attempt === 0) {
+        // Sharing the score opens the phone's share sheet (recorded here instead).
+        await page.evaluate(() => {
+          window.sharedTexts = [];
+          navigator.share = (data) => { window.sharedTexts.push(data.text); return Promise.resolve(); };
+        });
+        await tap('Menus/final/Share');
+        const shared = await page.waitForFunction(() => window.sharedTexts[0], null,
+          { timeout: 10_000 });
+        assert.match(await shared.jsonValue(), new RegExp(`\\b${run.finalScore}\\b`));
+      }
     }
     earned = run.auraCollected;
     if (before !== undefined) {
