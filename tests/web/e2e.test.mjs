@@ -66,14 +66,16 @@ async function drag(x, y, dy, steps = 12) {
   await touch('touchEnd', []);
 }
 
-// A short tap of one finger on the user-interface element at `path`.
+// A short tap of one finger on the user-interface element at `path`; false (and no tap)
+// while it is not on screen.
 async function tap(path) {
   const r = await page.evaluate((p) => window.velmora.uiRect(p), path);
-  assert.ok(r && r.active, `${path} is on screen`);
+  if (!r || !r.active) return false;
   const point = [{ x: r.x + r.w / 2, y: r.y + r.h / 2, id: 2 }];
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
   await page.waitForTimeout(150);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  return true;
 }
 
 // Taps `path` until the screen changes to one of `states` (a screen takes no taps while it
@@ -204,7 +206,7 @@ test('a run ends on the final screen, its score can be shared, and its auras sur
           window.sharedTexts = [];
           navigator.share = (data) => { window.sharedTexts.push(data.text); return Promise.resolve(); };
         });
-        await tap('Menus/final/Share');
+        assert.ok(await tap('Menus/final/Share'), 'the share button is on screen');
         const shared = await page.waitForFunction(() => window.sharedTexts[0], null,
           { timeout: 10_000 });
         assert.match(await shared.jsonValue(), new RegExp(`\\b${run.finalScore}\\b`));
