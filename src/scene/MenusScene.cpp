@@ -419,8 +419,17 @@ void BuildMenus(Scene& scene, SceneContext& ctx) {
     BindSoundToggles(reader.toggles_["music"].Get(), reader.toggles_["sfx"].Get());
 
     // The head-up display lives on the game panel.
-    if (SceneObject* hud = scene.Find("HUDCanvas/InGameUI"))
+    if (SceneObject* hud = scene.Find("HUDCanvas/InGameUI")) {
         hud->transform().SetParent(&need("game").transform(), false);
+        // The plate in the menus' rounded style.
+        if (SceneObject* plate = hud->Find("Plate"))
+            if (auto* img = plate->GetComponent<Image>(); img && !img->sprite) {
+                img->sprite = MenuArt::Get("pill");
+                img->border = MenuArt::BorderOf("pill");
+                if (auto* r = plate->GetComponent<UIRect>())
+                    img->borderScale = r->sizeDelta.y / (2 * img->border.left);
+            }
+    }
 
     scene.CreateObject("ScreenRecorder")->AddComponent<ScreenRecorder>();
     if (!ctx.options.scriptPath.empty()) {
