@@ -1,9 +1,11 @@
 // The cost of one physics step in a scene shaped like a run: one dynamic rocket with three
-// trigger zones, 60 pooled objects (half of them triggers), and two cave walls of 400 points
-// each. The step includes syncing moved transforms, Box2D, writing poses back and the
-// contact dispatch. Also counts heap allocations per step after warm-up: operator new (our
-// code) and Box2D's own allocator. Then the updates of an edge chain: rebuilt whole, and
-// shifted by one cave segment.
+// trigger zones, 60 (or 960) pooled objects (half of them triggers), and two cave walls of
+// 400 points each. The step includes syncing moved transforms, Box2D, writing poses back and
+// the contact dispatch. Its floor: a bare Box2D world holding copies of the same bodies and
+// fixtures, moved the same way and stepped with the same iterations, with a contact
+// listener that only counts. Also counts heap allocations per step after warm-up: operator
+// new (our code) and Box2D's own allocator. Then the updates of an edge chain: rebuilt
+// whole, and shifted by one cave segment.
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
@@ -63,7 +65,7 @@ struct Run {
         return c;
     }
 
-    Run() {
+    explicit Run(int objects = 60) {
         rocket = scene.CreateObject("rocket");
         rocket->SetTag("Player");
         rocket->transform().SetPosition({0, 17.5f, 0});
@@ -100,7 +102,7 @@ struct Run {
 
         // Pooled objects: 30 aura-like static triggers and 30 drifting asteroid bodies, laid
         // along the rocket's path so that the zones keep meeting them.
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < objects; ++i) {
             SceneObject* o = scene.CreateObject(i % 2 ? "aura" : "asteroid");
             const bool aura = i % 2 == 1;
             o->SetTag(aura ? "Aura" : "Obstacle");
@@ -148,9 +150,119 @@ struct Run {
     }
 };
 
+// The same world without the engine: every body and fixture of a Run copied into a bare
+// b2World, moved by the same rules (the rocket by a velocity that reaches its target, the
+// pooled objects teleported with an impulse), stepped with the same iterations.
+struct RawRun : b2ContactListener {
+    b2World world{b2Vec2(0, 0)};
+    b2Body* rocket = nullptr;
+    std::vector<b2Body*> pooled;
+    long contactsSeen = 0;
+    long step = 0;
+
+    void BeginContact(b2Contact*) override { ++contactsSeen; }
+    void EndContact(b2Contact*) override { ++contactsSeen; }
+
+    b2Body* Copy(const b2Body* from) {
+        b2BodyDef d;
+        d.type = from->GetType();
+        d.position = from->GetPosition();
+        d.angle = from->GetAngle();
+        d.linearDamping = from->GetLinearDamping();
+        d.angularDamping = from->GetAngularDamping();
+        d.fixedRotation = from->IsFixedRotation();
+        d.gravityScale = from->GetGravityScale();
+        d.allowSleep = false;
+        d.enabled = from->IsEnabled();
+        b2Body* b = world.CreateBody(&d);
+        for (const b2Fixture* f = from->GetFixtureList(); f; f = f->GetNext()) {
+            b2FixtureDef fd;
+            fd.shape = f->GetShape();
+            fd.density = 0;
+            fd.friction = f->GetFriction();
+            fd.isSensor = f->IsSensor();
+            b->CreateFixture(&fd);
+        }
+        b2MassData md;
+        from->GetMassData(&md);
+        if (d.type == b2_dynamicBody) b->SetMassData(&md);
+        return b;
+    }
+
+    explicit RawRun(Run& from) {
+        world.SetContactListener(this);
+        rocket = Copy(from.body->body());
+        // Walls and the pooled objects' own static bodies, in the engine world's order.
+        for (b2Body* b = from.world->world().GetBodyList(); b; b = b->GetNext())
+            if (b != from.body->body() && b->GetType() == b2_staticBody && b->GetFixtureList() &&
+                b->GetFixtureList()->GetShape()->GetType() == b2Shape::e_chain)
+                Copy(b);
+        for (SceneObject* o : from.pooled) {
+            if (auto* rb = o->GetComponent<Rigidbody2D>()) {
+                pooled.push_back(Copy(rb->body()));
+            } else {
+                // An aura's collider sits on a static body of its own: find it by position.
+                const Vec3 p = o->transform().position();
+                b2Body* own = nullptr;
+                for (b2Body* b = from.world->world().GetBodyList(); b && !own; b = b->GetNext())
+                    if (b->GetType() == b2_staticBody && b->GetPosition() == b2Vec2(p.x, p.y) &&
+                        b->GetFixtureList() &&
+                        b->GetFixtureList()->GetShape()->GetType() == b2Shape::e_circle)
+                        own = b;
+                pooled.push_back(own ? Copy(own) : nullptr);
+            }
+        }
+    }
+
+    void Step() {
+        const b2Vec2 p = rocket->GetPosition();
+        const float y = 17.5f + 10.f * std::sin(static_cast<float>(step) * 0.02f);
+        const b2Vec2 saved = rocket->GetLinearVelocity();
+        rocket->SetLinearVelocity(b2Vec2(40.f, (y - p.y) * 0.1f / kDt));
+        if (p.x > kCaveLength - 40.f) {
+            rocket->SetTransform(b2Vec2(5.f, 17.5f), 0);
+            rocket->SetLinearVelocity(b2Vec2(0, 0));
+        }
+        for (size_t i = 0; i < pooled.size(); ++i) {
+            b2Body* o = pooled[i];
+            if (!o) continue;
+            const b2Vec2 op = o->GetPosition();
+            if (op.x < p.x - 20.f || op.x > kCaveLength || op.y < -5.f || op.y > 40.f) {
+                o->SetTransform(
+                    b2Vec2(std::fmod(p.x + 60.f + static_cast<float>(i) * 5.f, kCaveLength - 40.f),
+                           17.5f + 8.f * std::sin(static_cast<float>(step + static_cast<long>(i)))),
+                    0);
+                if (o->GetType() == b2_dynamicBody) {
+                    o->SetLinearVelocity(b2Vec2(0, 0));
+                    o->ApplyLinearImpulseToCenter(
+                        b2Vec2(10.f, 4.f * std::sin(static_cast<float>(i))), true);
+                }
+            }
+        }
+        world.Step(kDt, 8, 3);
+        rocket->SetLinearVelocity(saved);
+        ++step;
+    }
+};
+
+// The floor of BM_PhysicsStep: the same bodies in a bare Box2D world.
+void BM_RawBox2DStep(benchmark::State& state) {
+    Run run(static_cast<int>(state.range(0)));
+    RawRun raw(run);
+    for (int i = 0; i < 600; ++i) raw.Step();
+    long contacts = 0, steps = 0;
+    for (auto _ : state) {
+        raw.Step();
+        contacts += raw.world.GetContactCount();
+        ++steps;
+    }
+    state.counters["contacts"] = static_cast<double>(contacts) / static_cast<double>(steps);
+    state.counters["bodies"] = static_cast<double>(raw.world.GetBodyCount());
+}
+
 void BM_PhysicsStep(benchmark::State& state) {
     const long b2Start = g_box2dAllocations.load();
-    Run run;
+    Run run(static_cast<int>(state.range(0)));
     for (int i = 0; i < 600; ++i) run.Step();  // warm-up: pools of Box2D and ours fill
     const long hitsBefore = run.hits;
     const long newBefore = bench::Allocations();
@@ -172,7 +284,28 @@ void BM_PhysicsStep(benchmark::State& state) {
     // Shows that Box2D's allocations are seen at all (its world and bodies at set-up).
     state.counters["box2d_allocs_setup"] = static_cast<double>(b2Before - b2Start);
 }
+// Interleaved, so that the engine's figure and its floor see the same machine load.
 BENCHMARK(BM_PhysicsStep)
+    ->ArgName("objects")
+    ->Arg(60)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawBox2DStep)
+    ->ArgName("objects")
+    ->Arg(60)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsStep)
+    ->ArgName("objects")
+    ->Arg(960)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawBox2DStep)
+    ->ArgName("objects")
+    ->Arg(960)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);

@@ -68,12 +68,13 @@ void BM_RunFrames(benchmark::State& state) {
         BuildGameScene(scene, options);
         for (int i = 0; i < 600; ++i) scene.Frame(1.f / 60.f);  // warm-up
         long lastEvents = 0, lastLaunches = 0, eventFrames = 0, eventAllocs = 0;
-        bool lastShield = false;
+        bool lastShield = false, lastMadeObjects = false;
         for (auto _ : state) {
             PathCreator* cave = PathCreator::Instance.Get();
             GameController* game = GameController::Instance.Get();
             const auto segments = cave ? cave->segmentsBuilt : 0;
             SceneObject* rocket = game ? game->GetPlayerReference() : nullptr;
+            const size_t objects = scene.objectCount();
             const long allocs = bench::Allocations();
             const auto t0 = std::chrono::steady_clock::now();
             scene.Frame(1.f / 60.f);
@@ -84,18 +85,25 @@ void BM_RunFrames(benchmark::State& state) {
             if (!rocket || rocket != game->GetPlayerReference() || rocket->destroyMarked())
                 continue;
             // Frames with an event (a scored aura, near death or smash, a shield pickup, a
-            // launch) make labels, routines or objects.
+            // launch, a meteor of a series) make labels, routines or objects.
             if (ScoreController* score = ScoreController::Instance.Get()) {
                 const PerGameData& d = score->data;
                 const long events =
                     d.auraCollected + d.nearDeath + d.rockSmashed + d.missilesDodged;
                 const PlayerMovement* pm = game->playerMovement.Get();
                 const bool shield = pm && pm->ifShieldIsActive;
+                // Every missile and meteor gets an indicator, filed with the missiles.
                 const long launches =
-                    cave ? static_cast<long>(cave->missilesLaunched + cave->placed.meteorDrop) : 0;
-                // Shield pickups start a routine; launches make missiles and indicators.
-                const bool scored =
-                    events != lastEvents || (shield && !lastShield) || launches != lastLaunches;
+                    cave ? static_cast<long>(cave->missilesLaunched + cave->placed.meteorDrop +
+                                             cave->missileObjects.size())
+                         : 0;
+                // Shield pickups start a routine; launches make missiles and indicators. A
+                // frame that made or removed objects (effects, meteors, labels), and the next
+                // one, in which the new objects start, belong to that event too.
+                const bool madeObjects = scene.objectCount() != objects;
+                const bool scored = events != lastEvents || (shield && !lastShield) ||
+                                    launches != lastLaunches || madeObjects || lastMadeObjects;
+                lastMadeObjects = madeObjects;
                 lastEvents = events;
                 lastShield = shield;
                 lastLaunches = launches;

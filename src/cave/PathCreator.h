@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CaveType.h"
+#include "CaveWall.h"
 #include "ObjectPool.h"
 #include "PathPrefabCollection.h"
 #include "platform/core/Component.h"
@@ -40,35 +41,29 @@ class PathCreator : public Component {
     Ref<SceneObject> objectParent;
     Ref<SceneObject> poolHolder;
     Ref<SceneObject> indicatorLayer;
-    // The look. The rock body is dark, coloured per vertex from a dim edge to deepColor
-    // inside. Two strips follow the edge, each drawn by a child of the ground and ceiling
-    // templates with a MeshRenderer: "Face" lights the rock in edgeColor (in slow bands
-    // along the cave) fading out over faceDepth units, "Rim" glows in rimColor over
-    // rimWidth units just inside the edge, warmer in narrow caves.
-    Color edgeColor{0.20f, 0.24f, 0.36f, 1};
-    Color deepColor{0.02f, 0.02f, 0.05f, 1};
-    Color rimColor{0.55f, 0.80f, 1.00f, 0.9f};
-    Color narrowRimColor{1.00f, 0.45f, 0.30f, 0.9f};
-    float rimWidth = 1.2f;
-    float faceDepth = 9.f;
-    float faceAlpha = 0.9f;
+    CaveLook look;
+    // A change of cave type turns the rim's colour over this many segments, not at a join.
+    int32_t typeBlendSegments = 4;
     // When no game controller runs (tools, tests): the object treated as the rocket.
     Ref<SceneObject> rocketStandIn;
 
     // --- Geometry state ---
     CaveType caveType = CaveType::none;
     bool ifPathLoopReady = false;
-    Ref<SceneObject> pathShape, caveShape;
-    std::shared_ptr<Mesh> mesh, caveMesh;
-    std::shared_ptr<Mesh> rimMesh, caveRimMesh;    // the glowing edge strips
-    std::shared_ptr<Mesh> faceMesh, caveFaceMesh;  // the lit rock faces
-    Ref<EdgeCollider2D> edgeCollider, caveCollider;
-    std::vector<Vec3> positionList, cavePositionList;
-    std::vector<int32_t> trianglesList, caveTrianglesList;
-    std::vector<Vec2> groundColliderList, caveColliderlist;
-    // Parallel to the vertex lists: the rock's colour, and the glow of the rim strip.
-    std::vector<Color> groundColorList, caveColorList;
-    std::vector<Color> groundRimList, caveRimList;
+    // The two walls; the names below are the lists and parts of each.
+    CaveWall ground{-1.f}, ceiling{1.f};
+    Ref<SceneObject>& pathShape = ground.shape;
+    Ref<SceneObject>& caveShape = ceiling.shape;
+    std::shared_ptr<Mesh>& mesh = ground.mesh;
+    std::shared_ptr<Mesh>& caveMesh = ceiling.mesh;
+    Ref<EdgeCollider2D>& edgeCollider = ground.collider;
+    Ref<EdgeCollider2D>& caveCollider = ceiling.collider;
+    std::vector<Vec3>& positionList = ground.positions;
+    std::vector<Vec3>& cavePositionList = ceiling.positions;
+    std::vector<int32_t>& trianglesList = ground.triangles;
+    std::vector<int32_t>& caveTrianglesList = ceiling.triangles;
+    std::vector<Vec2>& groundColliderList = ground.colliderPoints;
+    std::vector<Vec2>& caveColliderlist = ceiling.colliderPoints;
     int32_t pointsPerSet = 0;
     int32_t maxPoints = 0;
     Vec2 prevPathPointLocation, curPathPointLocation;
@@ -136,28 +131,17 @@ class PathCreator : public Component {
     void IntializePath();
     void AddInitialVertexToMesh();
     void SetupObjectPool();
-    void SampleSegment(Vec2 start, Vec2 end, float capOffset, std::vector<Vec3>& vertices,
-                       std::vector<Vec2>& colliderPoints, std::vector<Color>& colors,
-                       std::vector<Color>& rims);
-    void ApplyMesh(Mesh& m, const std::vector<Vec3>& vertices,
-                   const std::vector<int32_t>& triangles, const std::vector<Color>& colors,
-                   EdgeCollider2D* collider, const std::vector<Vec2>& colliderPoints);
-    // A strip along the edge vertices (caps skipped), `offset` units deep (negative:
-    // downwards), fading to transparent inside. Edge colours come from `perVertex` or, when
-    // it is null, from the face colour at each vertex's x.
-    void BuildStrip(Mesh* strip, const std::vector<Vec3>& vertices,
-                    const std::vector<Color>* perVertex, float offset);
-    void BuildStrips(bool ground);
-    Color EdgeColorAt(float x) const;
+    // Both walls' lists to their meshes and colliders, once per built or recycled batch.
+    void PublishWalls();
+    // How narrow the rim's colour is at the far end of the cave (0 to 1), and at the start
+    // of the segment being built.
+    float narrowness_ = 0, narrowFrom_ = 0;
     void WriteReport() const;
     void StopMeteorRoutines();
 
     bool ifDuplicate_ = false;
     std::vector<Vec2> ringOffsets_;  // the aura ring, made once
     std::vector<class ObjectPooler*> poolerScratch_;
-    std::vector<Vec3> rimVertices_;
-    std::vector<Color> rimColors_;
-    std::vector<int32_t> rimTriangles_;
     struct MeteorRun {
         uint64_t ticket;
         RoutineHandle handle;

@@ -1,5 +1,6 @@
 #include "PathProgression.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/Log.h"
@@ -33,6 +34,11 @@ void PathProgression::Initialize() {
     objectCounter = 0;
     pathCounter = 0;
     currentParametersIndex = 0;
+    // Room for the longest row's sequence, so that moving to a later row does not allocate.
+    size_t longest = 0;
+    for (const auto& row : parameters.parameters)
+        longest = std::max(longest, static_cast<size_t>(std::max(row.GetLength(), 0)));
+    randomObjectTypes.sequence.reserve(longest);
     SetRandomObjects(GetLevelParameters());
     SetRandomCaveType(parameters.caveType);
 }

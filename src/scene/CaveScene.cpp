@@ -17,13 +17,6 @@ namespace vm {
 
 namespace {
 
-struct CaveLook {
-    Color edgeColor, deepColor, rimColor, narrowRimColor;
-    float rimWidth = 1.2f;
-    float faceDepth = 9.f;
-    float faceAlpha = 0.9f;
-};
-
 struct CaveSettings {
     int resolution = 8;
     float heightVariation = 0.5f;
@@ -194,13 +187,7 @@ void BuildCave(Scene& scene, SceneContext& ctx) {
     cave->noneHeightRange = settings.noneHeightRange;
     cave->normalHeightRange = settings.normalHeightRange;
     cave->narrowHeightRange = settings.narrowHeightRange;
-    cave->edgeColor = settings.look.edgeColor;
-    cave->deepColor = settings.look.deepColor;
-    cave->rimColor = settings.look.rimColor;
-    cave->narrowRimColor = settings.look.narrowRimColor;
-    cave->rimWidth = settings.look.rimWidth;
-    cave->faceDepth = settings.look.faceDepth;
-    cave->faceAlpha = settings.look.faceAlpha;
+    cave->look = settings.look;
     cave->objectParent = objectParent;
     cave->poolHolder = poolHolder;
     cave->indicatorLayer = indicatorLayer;

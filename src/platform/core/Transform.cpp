@@ -1,29 +1,57 @@
 #include "Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "SceneObject.h"
 
 namespace vm {
 
-Vec3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Transform::Changed(uint8_t self, uint8_t below) {
+    if (self & kRotation) self |= kAngle;
+    if (below & kRotation) below |= kAngle;
+    valid_ &= static_cast<uint8_t>(~self);
+    ++changes_;
+    for (Transform* c : children_) c->Changed(below, below);
+}
+
+void Transform::CachePosition() const {
+    position_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    valid_ |= kPosition;
+}
+
+void Transform::CacheRotation() const {
+    rotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    valid_ |= kRotation;
+}
+
+void Transform::CacheScale() const {
+    lossyScale_ = parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    valid_ |= kScale;
+}
+
+void Transform::CacheAngle() const {
+    zDegrees_ = rotation().ZDegrees();
+    valid_ |= kAngle;
 }
 
 void Transform::SetPosition(Vec3 p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
-
-Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    Changed(kPosition, kPosition);
 }
 
 void Transform::SetRotation(Quat q) {
     localRotation_ = parent_ ? (parent_->rotation().Inverse() * q).Normalized() : q;
+    Changed(kRotation, kRotation | kPosition);
 }
 
-Vec3 Transform::lossyScale() const {
-    return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+void Transform::SetRotationZ(float degrees) {
+    SetRotation(Quat::FromZ(degrees));
+    float d = std::fmod(degrees, 360.f);
+    if (d < 0.f) d += 360.f;
+    if (d >= 360.f) d = 0.f;
+    zDegrees_ = d;
+    valid_ |= kAngle;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -65,6 +93,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         auto div = [](float a, float b) { return b != 0.f ? a / b : a; };
         localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
     }
+    Changed(kPosition | kRotation | kScale, kPosition | kRotation | kScale);
     owner_->RefreshActive(parent_ ? parent_->owner_->activeInHierarchy() : true);
 }
 

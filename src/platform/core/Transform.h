@@ -1,6 +1,9 @@
 #pragma once
-// Position, rotation and scale relative to a parent. World values are composed on demand
-// (hierarchies here are shallow).
+// Position, rotation and scale relative to a parent. World values are composed when first
+// asked for after a change and cached; every change of the local pose (or of any ancestor's,
+// or of the parent) bumps a change counter, so that a reader such as the physics world can
+// tell in one comparison whether an object moved since it last looked.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -18,17 +21,44 @@ public:
     SceneObject& gameObject() const { return *owner_; }
 
     Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        Changed(kPosition, kPosition);
+    }
     Quat localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quat q) { localRotation_ = q; }
+    void SetLocalRotation(Quat q) {
+        localRotation_ = q;
+        Changed(kRotation, kRotation | kPosition);
+    }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        Changed(kScale, kScale | kPosition);
+    }
 
-    Vec3 position() const;
+    Vec3 position() const {
+        if (!(valid_ & kPosition)) CachePosition();
+        return position_;
+    }
     void SetPosition(Vec3 p);
-    Quat rotation() const;
+    Quat rotation() const {
+        if (!(valid_ & kRotation)) CacheRotation();
+        return rotation_;
+    }
     void SetRotation(Quat q);
-    Vec3 lossyScale() const;
+    // The world angle about the view axis in degrees, in [0, 360): kept as given by
+    // SetRotationZ, recovered from the quaternion only once after other rotation changes.
+    float zDegrees() const {
+        if (!(valid_ & kAngle)) CacheAngle();
+        return zDegrees_;
+    }
+    void SetRotationZ(float degrees);
+    Vec3 lossyScale() const {
+        if (!(valid_ & kScale)) CacheScale();
+        return lossyScale_;
+    }
+    // Bumped by every change that may move this object in the world.
+    uint64_t changeCount() const { return changes_; }
     // Euler angles in degrees, each in [0, 360).
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e.x, e.y, e.z)); }
@@ -66,6 +96,22 @@ private:
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
+
+    // Which world values are cached.
+    enum : uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kAngle = 8 };
+    // Drops `self` from this transform's cache and `below` from every descendant's, and
+    // bumps their change counters. The angle goes with the rotation.
+    void Changed(uint8_t self, uint8_t below);
+    void CachePosition() const;
+    void CacheRotation() const;
+    void CacheScale() const;
+    void CacheAngle() const;
+    uint64_t changes_ = 1;
+    mutable uint8_t valid_ = 0;
+    mutable Vec3 position_;
+    mutable Quat rotation_;
+    mutable Vec3 lossyScale_{1, 1, 1};
+    mutable float zDegrees_ = 0;
 };
 
 }  // namespace vm

@@ -73,7 +73,8 @@ void Collider2D::Create() {
     if (!w) return;
     const Transform& t = transform();
     syncedPosition_ = t.position().xy();
-    syncedAngle_ = t.rotation().ZDegrees();
+    syncedAngle_ = t.zDegrees();
+    checkedChange_ = t.changeCount();
     if (Rigidbody2D* rb = FindRigidbody()) {
         body_ = rb->body_;
         onOtherObject_ = &rb->gameObject() != &gameObject();
@@ -118,7 +119,7 @@ void Collider2D::Rebuild() {
     if (ownStaticBody_) {
         const Transform& t = transform();
         syncedPosition_ = t.position().xy();
-        syncedAngle_ = t.rotation().ZDegrees();
+        syncedAngle_ = t.zDegrees();
         ownStaticBody_->SetTransform(b2Vec2(syncedPosition_.x, syncedPosition_.y),
                                      syncedAngle_ * kDegToRad);
     }
@@ -135,7 +136,7 @@ void Collider2D::ReadBodyFrame() {
     const Transform& owner =
         onOtherObject_ && attachedRigidbody() ? attachedRigidbody()->transform() : transform();
     const Vec3 op = owner.position();
-    const float a = owner.rotation().ZDegrees() * kDegToRad;
+    const float a = owner.zDegrees() * kDegToRad;
     bodyX_ = op.x;
     bodyY_ = op.y;
     bodyC_ = std::cos(a);
@@ -269,12 +270,14 @@ void PolygonCollider2D::BuildShape(b2Body* body, Vec2) {
     AddPolygon(body, pts, points.size());
 }
 
+bool EdgeCollider2D::Shiftable() const {
+    return created_ && !chunks_.empty() && !ShapeStale() &&
+           fixtures_.front()->IsSensor() == isTrigger;
+}
+
 void EdgeCollider2D::SetPoints(const std::vector<Vec2>& points) {
     points_ = points;
-    // Fixtures built as they would be now (same frame, same trigger flag): only the chunks
-    // that a shift of the list touches are replaced.
-    if (created_ && !chunks_.empty() && !ShapeStale() &&
-        fixtures_.front()->IsSensor() == isTrigger) {
+    if (Shiftable()) {
         ReadBodyFrame();
         TakePoints();
         if (ShiftChunks()) return;
@@ -283,21 +286,53 @@ void EdgeCollider2D::SetPoints(const std::vector<Vec2>& points) {
     Refresh();
 }
 
+void EdgeCollider2D::ShiftPoints(const std::vector<Vec2>& points, size_t dropped) {
+    const size_t old = points_.size();
+    if (!Shiftable() || dropped > old || points.size() + dropped < old ||
+        builtSource_.size() != built_.size()) {
+        SetPoints(points);
+        return;
+    }
+    points_ = points;
+    ReadBodyFrame();
+    // The built points that came from the dropped ones lead the list.
+    size_t k = 0;
+    while (k < built_.size() && builtSource_[k] < dropped) ++k;
+    next_.assign(built_.begin() + static_cast<std::ptrdiff_t>(k), built_.end());
+    nextSource_.clear();
+    for (size_t i = k; i < builtSource_.size(); ++i)
+        nextSource_.push_back(builtSource_[i] - static_cast<uint32_t>(dropped));
+    bool bad = false;
+    for (size_t i = old - dropped; i < points_.size(); ++i) bad |= !TakePoint(i);
+    if (bad)
+        Log::Warning("collider on '" + gameObject().name() +
+                     "': points that are not finite numbers were skipped");
+    if (built_.size() - k >= 2 && next_.size() >= 2) {
+        ApplyShift(static_cast<int>(k));
+        return;
+    }
+    pointsTaken_ = true;
+    Refresh();
+}
+
+bool EdgeCollider2D::TakePoint(size_t i) {
+    const Vec2 lp = points_[i];
+    if (!Finite(lp)) return false;
+    const Vec2 q = PointInBody(lp + offset);
+    if (!next_.empty()) {
+        const Vec2 d = q - next_.back();
+        if (d.x * d.x + d.y * d.y <= kSlopSq) return true;
+    }
+    next_.push_back(q);
+    nextSource_.push_back(static_cast<uint32_t>(i));
+    return true;
+}
+
 void EdgeCollider2D::TakePoints() {
     next_.clear();
+    nextSource_.clear();
     bool bad = false;
-    for (const Vec2& lp : points_) {
-        if (!Finite(lp)) {
-            bad = true;
-            continue;
-        }
-        const Vec2 q = PointInBody(lp + offset);
-        if (!next_.empty()) {
-            const Vec2 d = q - next_.back();
-            if (d.x * d.x + d.y * d.y <= kSlopSq) continue;
-        }
-        next_.push_back(q);
-    }
+    for (size_t i = 0; i < points_.size(); ++i) bad |= !TakePoint(i);
     if (bad)
         Log::Warning("collider on '" + gameObject().name() +
                      "': points that are not finite numbers were skipped");
@@ -314,6 +349,15 @@ void EdgeCollider2D::BuildShape(b2Body*, Vec2) {
     chunks_.swap(newChunks_);
     fixtures_.swap(newFixtures_);
     built_.swap(next_);
+    builtSource_.swap(nextSource_);
+    // The lists swap roles on every update: both halves get room now, so that a treadmill
+    // shifting the chain never allocates.
+    // Every chunk has an edge at least, so chunks are fewer than points.
+    const size_t chunks = std::max(chunks_.capacity(), built_.size() + 8);
+    for (auto* c : {&chunks_, &newChunks_}) c->reserve(chunks);
+    for (auto* f : {&fixtures_, &newFixtures_}) f->reserve(2 * chunks);
+    next_.reserve(built_.capacity());
+    nextSource_.reserve(builtSource_.capacity());
 }
 
 void EdgeCollider2D::BuildRange(int first, int last) {
@@ -374,9 +418,20 @@ bool EdgeCollider2D::ShiftChunks() {
         }
     }
     if (k < 0) return false;
+    ApplyShift(k);
+    return true;
+}
+
+void EdgeCollider2D::ApplyShift(int k) {
+    const int n = static_cast<int>(built_.size());
+    const int n2 = static_cast<int>(next_.size());
     const int kept = n - k;  // next_[0..kept) are old points
     const int added = n2 - kept;
-    if (k == 0 && added == 0) return true;  // the same chain
+    if (k == 0 && added == 0) {  // the same chain
+        built_.swap(next_);
+        builtSource_.swap(nextSource_);
+        return;
+    }
     newChunks_.clear();
     newFixtures_.clear();
     // Box2D ends the contacts of the fixtures destroyed here; the new ones are found in the
@@ -418,7 +473,7 @@ bool EdgeCollider2D::ShiftChunks() {
     chunks_.swap(newChunks_);
     fixtures_.swap(newFixtures_);
     built_.swap(next_);
-    return true;
+    builtSource_.swap(nextSource_);
 }
 
 }  // namespace vm

@@ -5,6 +5,7 @@
 // reports the tag of its scene object. Disabling a collider, or deactivating or destroying
 // its object, reports OnTriggerExit for every trigger contact it still has, to both sides
 // that still exist; re-enabling it reports fresh enters for what it overlaps.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -96,6 +97,8 @@ class Collider2D : public Component {
     // The own static body's pose as last synced (world position, degrees).
     Vec2 syncedPosition_;
     float syncedAngle_ = 0;
+    // The transform's change counter when the pose and shape were last checked.
+    uint64_t checkedChange_ = 0;
     // Set while BuildShape runs: the body's frame (position, cos, sin).
     float bodyX_ = 0, bodyY_ = 0, bodyC_ = 1, bodyS_ = 0;
 };
@@ -136,6 +139,10 @@ class PolygonCollider2D : public Collider2D {
 class EdgeCollider2D : public Collider2D {
   public:
     void SetPoints(const std::vector<Vec2>& points);
+    // The same for a list known to be the current one with `dropped` points taken off the
+    // front and the points past the old ones added at the back: only the added points are
+    // read and no search for the overlap is made.
+    void ShiftPoints(const std::vector<Vec2>& points, size_t dropped);
     const std::vector<Vec2>& points() const { return points_; }
     size_t pointCount() const { return points_.size(); }
     // Box2D fixtures of the chain (two per chunk; for tests and benchmarks).
@@ -152,9 +159,17 @@ class EdgeCollider2D : public Collider2D {
     };
     // next_ := points_ in the body's frame, skipped points left out.
     void TakePoints();
+    // Appends points_[i] to next_ unless it is skipped; false when it is not finite.
+    bool TakePoint(size_t i);
+    // Whether the fixtures were built as they would be now (same frame, same trigger flag),
+    // so that a shift of the list may replace only the chunks it touches.
+    bool Shiftable() const;
     // Updates the chunks from built_ to next_ when next_ is a shift of built_; false when
     // it is not (nothing changed then).
     bool ShiftChunks();
+    // Updates the chunks when next_ is built_ with its first k points dropped and points
+    // added at the back.
+    void ApplyShift(int k);
     // Chunks for the edges of next_[first..last], appended to newChunks_ / newFixtures_.
     void BuildRange(int first, int last);
     // A one-sided Box2D chain through `pts` (body frame) with the given ghost vertices.
@@ -167,6 +182,7 @@ class EdgeCollider2D : public Collider2D {
     static constexpr int kShortChunkEdges = 4;
     std::vector<Vec2> points_;
     std::vector<Vec2> built_, next_;  // body-frame points: of the fixtures, of the update
+    std::vector<uint32_t> builtSource_, nextSource_;  // the index in points_ of each
     std::vector<Chunk> chunks_, newChunks_;
     std::vector<b2Fixture*> newFixtures_;
     bool pointsTaken_ = false;  // next_ already holds points_ for the next BuildShape

@@ -49,6 +49,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void Deliver(const Ref<Collider2D>& self, const Ref<Collider2D>& other, int kind,
                  bool requireLive);
 
+    // The phases of a step, in order: bodies follow transforms the game wrote, own static
+    // bodies and rescaled colliders follow theirs, move targets become velocities, (Box2D
+    // steps), and poses go back to the transforms.
+    void SyncMovedBodies();
+    void SyncColliders();
+    void ApplyMoves(float dt);
+    void WritePosesBack();
+
     void AddBody(Rigidbody2D* rb);
     void RemoveBody(Rigidbody2D* rb);
     void AddCollider(Collider2D* c);
@@ -68,6 +76,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
 };
 
 enum ContactKind { kCollisionEnter = 0, kTriggerEnter = 1, kTriggerExit = 2 };
+
+// Box2D's solver iterations per step (its recommended values).
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
 
 constexpr float kDegToRad = 0.017453292519943295f;
 constexpr float kRadToDeg = 57.29577951308232f;

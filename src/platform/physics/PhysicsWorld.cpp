@@ -253,44 +253,67 @@ size_t PhysicsWorld::bodyCount() const {
 void PhysicsWorld::PhysicsStep(float dt) {
     Impl& I = *impl_;
     if (!(dt > 0.f)) return;
+    I.SyncMovedBodies();
+    I.SyncColliders();
+    I.ApplyMoves(dt);
+    I.inStep = true;
+    I.world.Step(dt, kVelocityIterations, kPositionIterations);
+    I.inStep = false;
+    I.WritePosesBack();
+    I.DispatchEnters();
+    I.SweepPairs();
+}
 
+void PhysicsWorld::Impl::SyncMovedBodies() {
     // Game code may have moved objects by writing their transforms: carry the bodies along.
-    for (Rigidbody2D* rb : I.bodies) {
+    // A transform whose change counter is where the last sync left it has not moved.
+    for (Rigidbody2D* rb : bodies) {
         b2Body* b = rb->body_;
         if (!b->IsEnabled()) continue;
         const Transform& t = rb->transform();
+        if (t.changeCount() == rb->syncedChange_) continue;
+        rb->syncedChange_ = t.changeCount();
         const Vec2 p = t.position().xy();
-        const float deg = t.rotation().ZDegrees();
-        if (p != rb->syncedPosition_ || deg != rb->syncedAngle_) {
-            const b2Vec2 np = p != rb->syncedPosition_ ? b2Vec2(p.x, p.y) : b->GetPosition();
-            const float na = deg != rb->syncedAngle_ ? deg * kDegToRad : b->GetAngle();
-            b->SetTransform(np, na);
-            b->SetAwake(true);
-            rb->syncedPosition_ = p;
-            rb->syncedAngle_ = deg;
-        }
+        const float deg = t.zDegrees();
+        if (p == rb->syncedPosition_ && deg == rb->syncedAngle_) continue;
+        const b2Vec2 np = p != rb->syncedPosition_ ? b2Vec2(p.x, p.y) : b->GetPosition();
+        const float na = deg != rb->syncedAngle_ ? deg * kDegToRad : b->GetAngle();
+        b->SetTransform(np, na);
+        b->SetAwake(true);
+        rb->syncedPosition_ = p;
+        rb->syncedAngle_ = deg;
     }
-    for (size_t i = 0; i < I.colliders.size();) {
-        Collider2D* c = I.colliders[i];
-        if (b2Body* own = c->ownStaticBody_) {
-            const Transform& t = c->transform();
-            const Vec2 p = t.position().xy();
-            const float deg = t.rotation().ZDegrees();
-            if (p != c->syncedPosition_ || deg != c->syncedAngle_) {
-                own->SetTransform(b2Vec2(p.x, p.y), deg * kDegToRad);
-                c->syncedPosition_ = p;
-                c->syncedAngle_ = deg;
-            }
-        }
-        // Restore may take c out of the list (another collider fills its slot) and put it
-        // back at the end.
-        if (c->ShapeStale()) c->Restore();
-        if (i < I.colliders.size() && I.colliders[i] == c) ++i;
-    }
+}
 
+void PhysicsWorld::Impl::SyncColliders() {
+    // Own static bodies follow their transforms; colliders whose object was rescaled or
+    // re-parented are rebuilt. Both only for transforms that changed.
+    for (size_t i = 0; i < colliders.size();) {
+        Collider2D* c = colliders[i];
+        const Transform& t = c->transform();
+        if (t.changeCount() != c->checkedChange_) {
+            c->checkedChange_ = t.changeCount();
+            if (b2Body* own = c->ownStaticBody_) {
+                const Vec2 p = t.position().xy();
+                const float deg = t.zDegrees();
+                if (p != c->syncedPosition_ || deg != c->syncedAngle_) {
+                    own->SetTransform(b2Vec2(p.x, p.y), deg * kDegToRad);
+                    c->syncedPosition_ = p;
+                    c->syncedAngle_ = deg;
+                }
+            }
+            // Restore may take c out of the list (another collider fills its slot) and put
+            // it back at the end.
+            if (c->ShapeStale()) c->Restore();
+        }
+        if (i < colliders.size() && colliders[i] == c) ++i;
+    }
+}
+
+void PhysicsWorld::Impl::ApplyMoves(float dt) {
     // MovePosition / MoveRotation: the velocity that arrives in this step.
     const float inv = 1.f / dt;
-    for (Rigidbody2D* rb : I.bodies) {
+    for (Rigidbody2D* rb : bodies) {
         b2Body* b = rb->body_;
         if (!b->IsEnabled()) {
             rb->hasMoveTarget_ = rb->hasMoveRotation_ = false;
@@ -324,14 +347,11 @@ void PhysicsWorld::PhysicsStep(float dt) {
         rb->preStepY_ = b->GetPosition().y;
         rb->preStepAngle_ = b->GetAngle();
     }
+}
 
-    I.inStep = true;
-    I.world.Step(dt, 8, 3);
-    I.inStep = false;
-
-    // Poses back to the transforms (only what the step changed, so other rotation axes and
-    // z stay as the game set them).
-    for (Rigidbody2D* rb : I.bodies) {
+void PhysicsWorld::Impl::WritePosesBack() {
+    // Only what the step changed, so other rotation axes and z stay as the game set them.
+    for (Rigidbody2D* rb : bodies) {
         b2Body* b = rb->body_;
         if (!b->IsEnabled()) continue;
         const bool movedRotation = rb->hasMoveRotation_;
@@ -344,18 +364,18 @@ void PhysicsWorld::PhysicsStep(float dt) {
         const b2Vec2 p = b->GetPosition();
         const float a = b->GetAngle();
         Transform& t = rb->transform();
+        const bool wrote = t.changeCount() != rb->syncedChange_;
         if (p.x != rb->preStepX_ || p.y != rb->preStepY_ || moved) {
             t.SetPosition(Vec3(p.x, p.y, t.position().z));
             rb->syncedPosition_ = t.position().xy();
         }
         if (a != rb->preStepAngle_ || movedRotation) {
-            t.SetRotation(Quat::FromZ(a * kRadToDeg));
-            rb->syncedAngle_ = t.rotation().ZDegrees();
+            t.SetRotationZ(a * kRadToDeg);
+            rb->syncedAngle_ = t.zDegrees();
         }
+        // What the step wrote is in sync; a transform the game wrote meanwhile is not.
+        if (!wrote) rb->syncedChange_ = t.changeCount();
     }
-
-    I.DispatchEnters();
-    I.SweepPairs();
 }
 
 }  // namespace vm

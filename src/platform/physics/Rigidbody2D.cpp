@@ -25,7 +25,7 @@ void Rigidbody2D::CreateBody() {
     if (!w || body_) return;
     const Transform& t = transform();
     const Vec2 p = t.position().xy();
-    const float deg = t.rotation().ZDegrees();
+    const float deg = t.zDegrees();
     b2BodyDef d;
     d.type = ToBox2D(bodyType);
     d.position.Set(p.x, p.y);
@@ -42,6 +42,7 @@ void Rigidbody2D::CreateBody() {
     body_ = w->impl_->world.CreateBody(&d);
     syncedPosition_ = p;
     syncedAngle_ = deg;
+    syncedChange_ = t.changeCount();
     ApplyMass();
     w->impl_->AddBody(this);
 }
@@ -104,7 +105,8 @@ void Rigidbody2D::OnEnable() {
     // Start from where the object is now (a pooled object is placed while parked).
     const Transform& t = transform();
     syncedPosition_ = t.position().xy();
-    syncedAngle_ = t.rotation().ZDegrees();
+    syncedAngle_ = t.zDegrees();
+    syncedChange_ = t.changeCount();
     body_->SetTransform(b2Vec2(syncedPosition_.x, syncedPosition_.y), syncedAngle_ * kDegToRad);
     body_->SetEnabled(true);
     body_->SetAwake(true);
@@ -168,7 +170,7 @@ Vec2 Rigidbody2D::position() const {
 }
 
 float Rigidbody2D::rotation() const {
-    return body_ ? body_->GetAngle() * kRadToDeg : transform().rotation().ZDegrees();
+    return body_ ? body_->GetAngle() * kRadToDeg : transform().zDegrees();
 }
 
 Vec2 Rigidbody2D::velocity() const {

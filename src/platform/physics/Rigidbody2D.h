@@ -5,6 +5,7 @@
 // its velocity). Bodies never sleep, so a teleported or resting body always meets what
 // moves onto it. Disabling the body (or deactivating its object) stops it: a pooled object
 // starts its next life at rest.
+#include <cstdint>
 #include <vector>
 
 #include "../core/Component.h"
@@ -66,6 +67,7 @@ class Rigidbody2D : public Component {
     float moveRotation_ = 0;
     Vec2 syncedPosition_;  // pose last written to the transform
     float syncedAngle_ = 0;
+    uint64_t syncedChange_ = 0;  // the transform's change counter at the last sync
 };
 
 }  // namespace vm

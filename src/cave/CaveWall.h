@@ -1,0 +1,94 @@
+#pragma once
+// One wall of the cave, the ground or the ceiling: its vertex, colour, triangle and collider
+// point lists, the rock mesh with the lit face and glowing rim strips drawn along its edge,
+// and its edge collider. The cave builder keeps two and runs every operation on both.
+//
+// Lists shift in place: dropping the oldest segment moves the rest to the front of the same
+// storage, reserved for one block more than a full cave, so recycling never allocates. The
+// triangle lists (the rock's fan and the strips' quads) depend only on the block count, so
+// they are handed to the meshes only while the first segments of a run are built.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/math/Color.h"
+#include "platform/math/Vec.h"
+
+namespace vm {
+
+class EdgeCollider2D;
+class Mesh;
+class SceneObject;
+
+// The walls' look (editor data of the cave builder). The rock body is dark, coloured per
+// vertex from a dim edge to deepColor inside; the face strip lights the rock in edgeColor
+// (in slow bands along the cave) fading out over faceDepth units; the rim strip glows in
+// rimColor over rimWidth units just inside the edge, turning to narrowRimColor in narrow
+// caves.
+struct CaveLook {
+    Color edgeColor{0.20f, 0.24f, 0.36f, 1};
+    Color deepColor{0.02f, 0.02f, 0.05f, 1};
+    Color rimColor{0.55f, 0.80f, 1.00f, 0.9f};
+    Color narrowRimColor{1.00f, 0.45f, 0.30f, 0.9f};
+    float rimWidth = 1.2f;
+    float faceDepth = 9.f;
+    float faceAlpha = 0.9f;
+    // The lit rock's colour at world x: lighter and darker bands, so no two stretches of
+    // the cave look alike; a function of x alone, so it runs on across segment joins.
+    Color EdgeColorAt(float x) const;
+};
+
+class CaveWall {
+  public:
+    // -1 for the ground (its cap below the edge, its light fading downwards), +1 for the
+    // ceiling.
+    explicit CaveWall(float side) : side(side) {}
+
+    const float side;
+    std::vector<Vec3> positions;
+    std::vector<int32_t> triangles;
+    std::vector<Vec2> colliderPoints;
+    std::vector<Color> colors;  // the rock's colour per vertex
+    std::vector<Color> rims;    // the rim strip's glow per vertex (clear on caps)
+    std::shared_ptr<Mesh> mesh, faceMesh, rimMesh;
+    Ref<SceneObject> shape;
+    Ref<EdgeCollider2D> collider;
+
+    void CreateMeshes();
+    // Takes over a shape made from the wall's template: its rock mesh (put on
+    // `sortingLayer`), the "Face" and "Rim" children's meshes and its edge collider.
+    void Attach(SceneObject& shape, std::string_view sortingLayer);
+    // Empties the lists and reserves room for `segments` blocks and one more.
+    void Clear(int segments, int resolution);
+    void AddLeadingCap(Vec2 point, float capDepth, const CaveLook& look);
+    // Samples one segment from start to end: `resolution` curve samples, each moved up or
+    // down by its own random draw within heightVariation, then the exact end point and its
+    // cap vertex. `narrowFrom` and `narrowTo` (0 to 1) say how narrow the rim's colour is at
+    // the segment's start and end.
+    void AddSegment(Vec2 start, Vec2 end, int resolution, float heightVariation, float capDepth,
+                    const CaveLook& look, float narrowFrom, float narrowTo);
+    // The triangle fan of the segment just added: from the previous cap along the samples
+    // to the end point, closed at the new cap (the ceiling's winding is the mirror).
+    void AddFan(int pointsPerSet);
+    // The leading cap, the oldest segment's samples and its end point; that segment's cap
+    // becomes the leading cap.
+    void DropOldestSegment(int pointsPerSet);
+    // Hands the lists to the meshes and the collider.
+    void Publish(const CaveLook& look);
+
+  private:
+    void AddStripPair(Vec3 edge, Color face, Color rim, const CaveLook& look);
+    static void SetStrip(Mesh* strip, const std::vector<Vec3>& vertices,
+                         const std::vector<Color>& colors, const std::vector<int32_t>& quads);
+
+    // The strips: two vertices per edge vertex (on the edge, and inward), in edge order.
+    std::vector<Vec3> facePositions_, rimPositions_;
+    std::vector<Color> faceColors_, rimColors_;
+    std::vector<int32_t> stripTriangles_;  // shared by both strips
+    size_t droppedPoints_ = 0;             // collider points dropped since the last Publish
+    bool shifted_ = false;                 // the collider list is the last one shifted
+};
+
+}  // namespace vm
