@@ -22,7 +22,7 @@ namespace {
 
 struct OverlayLook {
     int sortingOrder = 60;
-    Color backdrop, panel, title, text, locked, unlocked, button, buttonText, note;
+    Color backdrop, panel, title, text, locked, unlocked, button, buttonText, secondary, note;
     float titleSize = 64, rowSize = 34, rowHeight = 50, noteSeconds = 2;
 };
 
@@ -38,6 +38,7 @@ OverlayLook ReadLook(const AssetFile& f) {
     l.unlocked = f.ColorOf(o, "overlay", "unlocked");
     l.button = f.ColorOf(o, "overlay", "button");
     l.buttonText = f.ColorOf(o, "overlay", "buttonText");
+    l.secondary = f.ColorOf(o, "overlay", "secondary");
     l.note = f.ColorOf(o, "overlay", "note");
     l.titleSize = f.FloatAbove(o, "overlay", "titleSize", 0);
     l.rowSize = f.FloatAbove(o, "overlay", "rowSize", 0);
@@ -74,17 +75,18 @@ Text* Label(SceneObject& o, const std::string& s, float size, bool bold, Color c
 }
 
 Button* MakeButton(SceneObject& parent, const char* name, const std::string& text,
-                   const OverlayLook& l, Vec2 anchor, Vec2 pivot, Vec2 position) {
+                   const OverlayLook& l, Vec2 anchor, Vec2 pivot, Vec2 position,
+                   bool secondary = false) {
     SceneObject& b = *parent.scene().CreateObject(name, &parent);
     Place(b, anchor, pivot, position, {300, 96});
-    auto* img = Fill(b, l.button, true);
+    auto* img = Fill(b, secondary ? l.secondary : l.button, true);
     img->sprite = MenuArt::Get("pill");
     img->border = MenuArt::BorderOf("pill");
     auto* btn = b.AddComponent<Button>();
     btn->targetGraphic = img;
     SceneObject& t = *parent.scene().CreateObject("Label", &b);
     t.AddComponent<UIRect>()->Stretch();
-    Label(t, text, 44, true, l.buttonText);
+    Label(t, text, 44, true, secondary ? l.text : l.buttonText);
     return btn;
 }
 
@@ -116,7 +118,7 @@ std::string Thousands(int32_t v) {
 }
 
 void BuildOverlay(Scene& scene, const OverlayLook& l, const StoreServicesManager& ids,
-                  const AssetFile& file, LocalServices& local) {
+                  const AssetFile& file, LocalServices& local, bool askToSignIn) {
     SceneObject& canvas = *scene.CreateObject("ServicesCanvas");
     canvas.AddComponent<Canvas>()->sortingOrder = l.sortingOrder;
     auto* overlay = canvas.AddComponent<ServicesOverlay>();
@@ -139,9 +141,9 @@ void BuildOverlay(Scene& scene, const OverlayLook& l, const StoreServicesManager
     }
     for (const auto& t : StoreServicesManager::ScoreAchievements()) {
         const std::string& id = ids.*t.id;
-        overlay->achievements.push_back({id, nameOf(id, "Score " + Thousands(t.requiredScore)),
-                                         "Score more than " + Thousands(t.requiredScore) +
-                                             " in one run"});
+        overlay->achievements.push_back(
+            {id, nameOf(id, "Score " + Thousands(t.requiredScore)),
+             "Score more than " + Thousands(t.requiredScore) + " in one run"});
     }
     overlay->achievements.push_back({ids.ACHIEVEMENT_ROCKET_PURCHASED_ID,
                                      nameOf(ids.ACHIEVEMENT_ROCKET_PURCHASED_ID, "New Wings"),
@@ -177,7 +179,8 @@ void BuildOverlay(Scene& scene, const OverlayLook& l, const StoreServicesManager
     for (size_t i = 0; i < overlay->leaderboards.size(); ++i) {
         const auto& e = overlay->leaderboards[i];
         SceneObject& row = *scene.CreateObject("Row" + std::to_string(i + 1), &lb);
-        Place(row, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120 - 180.f * static_cast<float>(i)}, {1100, 150});
+        Place(row, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120 - 180.f * static_cast<float>(i)},
+              {1100, 150});
         Fill(row, l.panel, false);
         SceneObject& name = *scene.CreateObject("Name", &row);
         Place(name, {0, 0.5f}, {0, 0.5f}, {40, 20}, {600, 70});
@@ -230,11 +233,44 @@ void BuildOverlay(Scene& scene, const OverlayLook& l, const StoreServicesManager
     local.system().onNote = [self](const std::string& text) {
         if (auto* o = self.Get()) o->ShowNote(text);
     };
+    // The sign-in question.
+    SceneObject& ask = *scene.CreateObject("SignIn", &canvas);
+    ask.AddComponent<UIRect>()->Stretch();
+    Fill(ask, Color{0, 0, 0, 0.66f}, true);
+    SceneObject& box = *scene.CreateObject("Holder", &ask);
+    Place(box, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 460});
+    Fill(box, l.panel, true);
+    SceneObject& at = *scene.CreateObject("Title", &box);
+    Place(at, {0.5f, 1}, {0.5f, 1}, {0, -40}, {900, 80});
+    Label(at, "Sign in", l.titleSize, true, l.title);
+    SceneObject& am = *scene.CreateObject("Message", &box);
+    Place(am, {0.5f, 1}, {0.5f, 1}, {0, -150}, {920, 120});
+    overlay->signInMessage = Label(am, "", l.rowSize + 8, false, l.text);
+    Button* yes = MakeButton(box, "SignInButton", "Sign in", l, {0.5f, 0}, {0.5f, 0}, {180, 40});
+    Button* no =
+        MakeButton(box, "CancelButton", "Cancel", l, {0.5f, 0}, {0.5f, 0}, {-180, 40}, true);
+    yes->onClick.Add([self] {
+        if (auto* o = self.Get()) o->AnswerSignIn(true);
+    });
+    no->onClick.Add([self] {
+        if (auto* o = self.Get()) o->AnswerSignIn(false);
+    });
+    ask.SetActive(false);
+    overlay->signInPanel = &ask;
+
+    // Nobody would answer the question in a piloted or scripted run: there an
+    // interactive sign-in simply succeeds.
+    if (askToSignIn)
+        local.games().onAskSignIn = [self](const std::string& player,
+                                           std::function<void(bool)> answer) {
+            if (auto* o = self.Get())
+                o->AskSignIn(player, std::move(answer));
+            else
+                answer(true);
+        };
     local.onBackKey = [self] {
         auto* o = self.Get();
-        if (!o) return false;
-        // While a video plays the back key does nothing; an open list closes.
-        return o->videoShown() || o->CloseLists();
+        return o && o->BackKey();
     };
 }
 
@@ -293,19 +329,21 @@ void BuildServices(Scene& scene, SceneContext& ctx) {
     auto* m = obj.AddComponent<StoreServicesManager>();
     m->LEADERBOARD_TOTAL_DISTANCE_ID = setting("LEADERBOARD_TOTAL_DISTANCE_ID");
     m->LEADERBOARD_BEST_SCORE_ID = setting("LEADERBOARD_BEST_SCORE_ID");
-    for (const auto* table :
-         {&StoreServicesManager::DistanceAchievements(), &StoreServicesManager::ScoreAchievements()})
+    for (const auto* table : {&StoreServicesManager::DistanceAchievements(),
+                              &StoreServicesManager::ScoreAchievements()})
         for (const auto& t : *table) {
-            const std::string key = (table == &StoreServicesManager::DistanceAchievements()
-                                         ? "ACHIEVEMENT_DISTANCE_"
-                                         : "ACHIEVEMENT_SCORE_") +
-                                    std::to_string(t.requiredScore) + "_ID";
+            const std::string key =
+                (table == &StoreServicesManager::DistanceAchievements() ? "ACHIEVEMENT_DISTANCE_"
+                                                                        : "ACHIEVEMENT_SCORE_") +
+                std::to_string(t.requiredScore) + "_ID";
             m->*t.id = setting(key.c_str());
         }
     m->ACHIEVEMENT_ROCKET_PURCHASED_ID = setting("ACHIEVEMENT_ROCKET_PURCHASED_ID");
 
     const OverlayLook look = ReadLook(file);
-    if (local) BuildOverlay(scene, look, *m, file, *local);
+    if (local)
+        BuildOverlay(scene, look, *m, file, *local,
+                     ctx.options.pilot == "none" && ctx.options.scriptPath.empty());
 
     SceneObject& adsObj = *scene.CreateObject("AdsManager");
     adsObj.SetActive(false);

@@ -12,7 +12,9 @@
 namespace vm {
 
 namespace {
-UIController* Ui() { return UIController::Instance.Get(); }
+UIController* Ui() {
+    return UIController::Instance.Get();
+}
 void EndRunWith(const char* alert) {
     if (auto* ui = Ui()) {
         ui->ShowFinalScoreUI();

@@ -7,7 +7,9 @@
 
 namespace vm {
 
-void ServicesOverlay::Awake() { Instance = this; }
+void ServicesOverlay::Awake() {
+    Instance = this;
+}
 
 void ServicesOverlay::OnDestroy() {
     if (Instance.Get() == this) Instance.Reset();
@@ -27,7 +29,8 @@ void ServicesOverlay::OpenAchievements() {
     if (!services) return;
     for (size_t i = 0; i < achievements.size() && i < achievementStates.size(); ++i) {
         if (auto* t = achievementStates[i].Get()) {
-            const bool unlocked = services->games().AchievementProgress(achievements[i].id) >= 100.0;
+            const bool unlocked =
+                services->games().AchievementProgress(achievements[i].id) >= 100.0;
             t->text = unlocked ? "Unlocked" : "Locked";
             t->color = unlocked ? unlockedColor : lockedColor;
         }
@@ -41,8 +44,9 @@ void ServicesOverlay::OpenLeaderboards() {
     for (size_t i = 0; i < leaderboards.size() && i < leaderboardValues.size(); ++i) {
         if (auto* t = leaderboardValues[i].Get()) {
             const auto& g = services->games();
-            t->text = g.HasScore(leaderboards[i].id) ? std::to_string(g.BestScore(leaderboards[i].id))
-                                                     : std::string("-");
+            t->text = g.HasScore(leaderboards[i].id)
+                          ? std::to_string(g.BestScore(leaderboards[i].id))
+                          : std::string("-");
         }
     }
     SetActive(achievementsPanel, false);
@@ -60,13 +64,44 @@ bool ServicesOverlay::listOpen() const {
     return Active(achievementsPanel) || Active(leaderboardsPanel);
 }
 
-bool ServicesOverlay::videoShown() const { return Active(videoPanel); }
-bool ServicesOverlay::noteShown() const { return Active(notePanel); }
+bool ServicesOverlay::videoShown() const {
+    return Active(videoPanel);
+}
+bool ServicesOverlay::noteShown() const {
+    return Active(notePanel);
+}
 
 void ServicesOverlay::ShowNote(const std::string& text) {
     if (auto* t = noteText.Get()) t->text = text;
     noteLeft_ = noteSeconds;
     SetActive(notePanel, true);
+}
+
+bool ServicesOverlay::signInShown() const {
+    return Active(signInPanel);
+}
+
+void ServicesOverlay::AskSignIn(const std::string& player, std::function<void(bool)> answer) {
+    if (auto* t = signInMessage.Get()) t->text = "Sign in to the game services as " + player + "?";
+    signInAnswer_ = std::move(answer);
+    SetActive(signInPanel, true);
+}
+
+void ServicesOverlay::AnswerSignIn(bool signIn) {
+    SetActive(signInPanel, false);
+    auto answer = std::move(signInAnswer_);
+    signInAnswer_ = nullptr;
+    if (answer) answer(signIn);
+}
+
+bool ServicesOverlay::BackKey() {
+    // While a video plays the back key does nothing; a question is declined; a list closes.
+    if (videoShown()) return true;
+    if (signInShown()) {
+        AnswerSignIn(false);
+        return true;
+    }
+    return CloseLists();
 }
 
 void ServicesOverlay::CloseVideo() {
@@ -80,8 +115,14 @@ void ServicesOverlay::Update() {
     const bool playing = services && services->ads().playing();
     if (playing != videoShown()) SetActive(videoPanel, playing);
     if (playing)
-        if (auto* t = countdown.Get())
-            t->text = std::to_string(static_cast<int>(std::ceil(services->ads().secondsLeft())));
+        if (auto* t = countdown.Get()) {
+            // Only when the second changes: no new text every frame.
+            const int left = static_cast<int>(std::ceil(services->ads().secondsLeft()));
+            if (left != shownSeconds_) {
+                shownSeconds_ = left;
+                t->text = std::to_string(left);
+            }
+        }
     if (noteLeft_ > 0) {
         noteLeft_ -= Time::unscaledDeltaTime;
         if (noteLeft_ <= 0) SetActive(notePanel, false);

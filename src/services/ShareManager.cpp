@@ -35,10 +35,16 @@ void ShareManager::Share(const std::string& text) {
     Log::Debug("Share Btn Clicked!");
 }
 
-void ShareManager::ShareScore(int32_t score) { Share(ScoreText(score)); }
+void ShareManager::ShareScore(int32_t score) {
+    Share(ScoreText(score));
+}
 
-void ShareManager::ShareScreenshot(int32_t score) { ShareScore(score); }
+void ShareManager::ShareScreenshot(int32_t score) {
+    ShareScore(score);
+}
 
-void ShareManager::ShareAppLink() { Share(InvitationText()); }
+void ShareManager::ShareAppLink() {
+    Share(InvitationText());
+}
 
 }  // namespace vm

@@ -15,11 +15,16 @@ using M = StoreServicesManager;
 
 const std::vector<M::Threshold>& M::DistanceAchievements() {
     static const std::vector<Threshold> table{
-        {&M::ACHIEVEMENT_DISTANCE_20000_ID, 20000},   {&M::ACHIEVEMENT_DISTANCE_60000_ID, 60000},
-        {&M::ACHIEVEMENT_DISTANCE_120000_ID, 120000}, {&M::ACHIEVEMENT_DISTANCE_200000_ID, 200000},
-        {&M::ACHIEVEMENT_DISTANCE_300000_ID, 300000}, {&M::ACHIEVEMENT_DISTANCE_420000_ID, 420000},
-        {&M::ACHIEVEMENT_DISTANCE_560000_ID, 560000}, {&M::ACHIEVEMENT_DISTANCE_720000_ID, 720000},
-        {&M::ACHIEVEMENT_DISTANCE_900000_ID, 900000}, {&M::ACHIEVEMENT_DISTANCE_1100000_ID, 1100000},
+        {&M::ACHIEVEMENT_DISTANCE_20000_ID, 20000},
+        {&M::ACHIEVEMENT_DISTANCE_60000_ID, 60000},
+        {&M::ACHIEVEMENT_DISTANCE_120000_ID, 120000},
+        {&M::ACHIEVEMENT_DISTANCE_200000_ID, 200000},
+        {&M::ACHIEVEMENT_DISTANCE_300000_ID, 300000},
+        {&M::ACHIEVEMENT_DISTANCE_420000_ID, 420000},
+        {&M::ACHIEVEMENT_DISTANCE_560000_ID, 560000},
+        {&M::ACHIEVEMENT_DISTANCE_720000_ID, 720000},
+        {&M::ACHIEVEMENT_DISTANCE_900000_ID, 900000},
+        {&M::ACHIEVEMENT_DISTANCE_1100000_ID, 1100000},
     };
     return table;
 }
@@ -33,8 +38,12 @@ const std::vector<M::Threshold>& M::ScoreAchievements() {
     return table;
 }
 
-GameServicesClient* M::games() const { return Services::games(); }
-SavedGamesClient* M::savedGames() const { return Services::savedGames(); }
+GameServicesClient* M::games() const {
+    return Services::games();
+}
+SavedGamesClient* M::savedGames() const {
+    return Services::savedGames();
+}
 
 void M::Awake() {
     if (IStoreServices::registered() && &IStoreServices::Current() != this)
@@ -45,7 +54,9 @@ void M::Awake() {
     SilentSignIn();
 }
 
-void M::OnDestroy() { IStoreServices::Unregister(this); }
+void M::OnDestroy() {
+    IStoreServices::Unregister(this);
+}
 
 void M::SilentSignIn() {
     auto* g = games();
@@ -72,15 +83,15 @@ void M::SignIn(std::function<void()> success, std::function<void()> failure) {
         return;
     }
     Ref<M> self(this);
-    g->AuthenticateLocalUser([self, success = std::move(success),
-                              failure = std::move(failure)](bool ok) {
-        if (!self) return;
-        if (ok) {
-            if (success) success();
-        } else if (failure) {
-            failure();
-        }
-    });
+    g->AuthenticateLocalUser(
+        [self, success = std::move(success), failure = std::move(failure)](bool ok) {
+            if (!self) return;
+            if (ok) {
+                if (success) success();
+            } else if (failure) {
+                failure();
+            }
+        });
 }
 
 void M::SignOut() {
@@ -134,13 +145,15 @@ void M::ReportProgress(const std::string& id, int32_t score, int32_t requiredSco
 void M::ReportDistanceTravelled(int32_t distance) {
     if (!IsAuthenticated()) return;
     ReportScore(LEADERBOARD_TOTAL_DISTANCE_ID, distance);
-    for (const Threshold& t : DistanceAchievements()) ReportProgress(this->*t.id, distance, t.requiredScore);
+    for (const Threshold& t : DistanceAchievements())
+        ReportProgress(this->*t.id, distance, t.requiredScore);
 }
 
 void M::ReportBestScore(int32_t score) {
     if (!IsAuthenticated()) return;
     ReportScore(LEADERBOARD_BEST_SCORE_ID, score);
-    for (const Threshold& t : ScoreAchievements()) ReportProgress(this->*t.id, score, t.requiredScore);
+    for (const Threshold& t : ScoreAchievements())
+        ReportProgress(this->*t.id, score, t.requiredScore);
 }
 
 void M::ReportRocketPurchased() {
@@ -185,10 +198,10 @@ void M::OnSavedGameOpenedForReading(SavedGameRequestStatus status, const SavedGa
     if (status == SavedGameRequestStatus::Success) {
         if (auto* saved = savedGames()) {
             Ref<M> self(this);
-            saved->ReadBinaryData(game, [self](SavedGameRequestStatus s,
-                                               const std::vector<uint8_t>& bytes) {
-                if (auto* m = self.Get()) m->OnSavedGameDataRead(s, bytes);
-            });
+            saved->ReadBinaryData(
+                game, [self](SavedGameRequestStatus s, const std::vector<uint8_t>& bytes) {
+                    if (auto* m = self.Get()) m->OnSavedGameDataRead(s, bytes);
+                });
         }
         Log::Debug("Cloud Read Opened Successfully...");
     } else {

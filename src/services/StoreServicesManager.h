@@ -46,7 +46,7 @@ class StoreServicesManager : public Component, public IStoreServices {
     std::string ACHIEVEMENT_ROCKET_PURCHASED_ID;
 
     struct Threshold {
-        std::string StoreServicesManager::* id;
+        std::string StoreServicesManager::*id;
         int32_t requiredScore;
     };
     // Ascending, as they are reported.

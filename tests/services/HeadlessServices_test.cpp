@@ -36,7 +36,8 @@ TEST(HeadlessServices, EveryModePlaysOnAndReportsItsAlerts) {
         ASSERT_TRUE(r.is_object());
         // Several runs, each one ended: nothing stopped the loop.
         ASSERT_GE(r["runs"].size(), 4u);
-        for (size_t i = 0; i + 1 < r["runs"].size(); ++i) EXPECT_FALSE(r["runs"][i]["hit"].is_null());
+        for (size_t i = 0; i + 1 < r["runs"].size(); ++i)
+            EXPECT_FALSE(r["runs"][i]["hit"].is_null());
         ASSERT_TRUE(r.contains("alerts"));
         int revived = 0, matching = 0;
         for (const auto& run : r["runs"]) revived += run["revived"].get<bool>();

@@ -87,7 +87,8 @@ TEST_F(Overlays, TheVideoStandInCountsDownAndClosingItEarlyPaysNothing) {
         UIState end;
         std::string alert;
     };
-    for (const Case& c : {Case{false, UIState::final, "Ad Not Completed"}, Case{true, UIState::game, ""}}) {
+    for (const Case& c :
+         {Case{false, UIState::final, "Ad Not Completed"}, Case{true, UIState::game, ""}}) {
         SCOPED_TRACE(c.watch);
         Open();
         h_->Seconds(2);
@@ -129,6 +130,41 @@ TEST_F(Overlays, ASharePutsTheTextOnTheClipboardAndShowsANote) {
               ShareManager::Instance->InvitationText());
     h_->Seconds(2.5f);
     EXPECT_FALSE(Shown("ServicesCanvas/Note"));
+}
+
+}  // namespace
+}  // namespace vm::test
+
+namespace vm::test {
+namespace {
+
+// A sign-out is remembered: the next start does not sign in silently and asks instead.
+TEST_F(Overlays, AfterASignOutTheNextStartAsksAndTheAnswerDecides) {
+    TempDir data;
+    HarnessOptions o;
+    o.dataDir = data.path();
+    Open(o);
+    h_->Seconds(2);
+    ASSERT_TRUE(IStoreServices::Current().IsAuthenticated());
+    TapAndSettle("Menus/main/Services");
+    TapAndSettle("Menus/main/ServicesPanel/SignOut");
+    ASSERT_FALSE(IStoreServices::Current().IsAuthenticated());
+    struct Case {
+        const char* button;
+        bool signedIn;
+    };
+    for (const Case& c : {Case{"CancelButton", false}, Case{"SignInButton", true}}) {
+        SCOPED_TRACE(c.button);
+        Open(o);
+        h_->Seconds(1);
+        ASSERT_TRUE(Shown("ServicesCanvas/SignIn"));
+        EXPECT_EQ(ui().loadingPanel(), nullptr);
+        Tap(std::string("ServicesCanvas/SignIn/Holder/") + c.button);
+        h_->Frames(2);
+        EXPECT_FALSE(Shown("ServicesCanvas/SignIn"));
+        EXPECT_EQ(IStoreServices::Current().IsAuthenticated(), c.signedIn);
+        EXPECT_EQ(ui().loadingPanel() != nullptr, c.signedIn);  // a sign-in reads the cloud
+    }
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include "menus/AlertMessageController.h"
 #include "menus/ConfirmMessageController.h"
 #include "menus/ScreensFixture.h"
-#include "platform/storage/Storage.h"
 #include "platform/core/Log.h"
+#include "platform/storage/Storage.h"
 #include "progress/SaveCodec.h"
 #include "progress/SaveDataController.h"
 #include "progress/SaveFixtures.h"
@@ -159,7 +159,8 @@ TEST_F(ServicesGame, TheAuraOfferPaysFiveHundredForAWatchedVideoOnly) {
         int32_t gained;
         std::string alert;
     };
-    for (const Case& c : {Case{true, AdsManager::kAuraReward, ""}, Case{false, 0, "Ad Not Completed"}}) {
+    for (const Case& c :
+         {Case{true, AdsManager::kAuraReward, ""}, Case{false, 0, "Ad Not Completed"}}) {
         SCOPED_TRACE(c.watched);
         video().FinishLoading();
         GoTo(UIState::ad);
@@ -194,13 +195,15 @@ TEST_F(ServicesGame, TheAuraOfferPaysFiveHundredForAWatchedVideoOnly) {
 }
 
 TEST_F(ServicesGame, AReadArrivingAfterSixSecondsStillMergesAfterTheLoadingPanelClosed) {
-    Restart([](FakeServices& f) {
-        f.games.signedIn = false;
-        GameData cloud = SampleGame(5);
-        cloud.progressData->gamesPlayed = 12;
-        cloud.shopData->totalAura = 777;
-        f.saved.stored = EncodeGameData(cloud);
-    }, false);
+    Restart(
+        [](FakeServices& f) {
+            f.games.signedIn = false;
+            GameData cloud = SampleGame(5);
+            cloud.progressData->gamesPlayed = 12;
+            cloud.shopData->totalAura = 777;
+            f.saved.stored = EncodeGameData(cloud);
+        },
+        false);
     // Deliver the sign-in and the open, but keep the read's answer back.
     ASSERT_TRUE(fake_->DeliverOne());  // silent sign-in succeeds
     h_->Frames(1);
@@ -239,8 +242,10 @@ TEST_F(ServicesGame, AReadDuringARunUsesTheSmallLoadingPanel) {
     ui().SignInAndOut();
     Deliver();
     ASSERT_NE(ui().loadingPanel(), nullptr);
-    const float full =
-        ui().loadingPanel()->GetComponent<AlertMessageController>()->holder->GetComponent<UIRect>()->sizeDelta.x;
+    const float full = ui().loadingPanel()
+                           ->GetComponent<AlertMessageController>()
+                           ->holder->GetComponent<UIRect>()
+                           ->sizeDelta.x;
     EXPECT_LT(small, full);
 }
 
@@ -312,7 +317,8 @@ TEST_F(ServicesGame, ARunsEndSavesAndWritesTheCloudCopy) {
     auto g = SaveDataController::ByteArrayToGameData(fake_->saved.commits.back().data);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->progressData->gamesPlayed, 1);
-    EXPECT_EQ(fake_->saved.commits.back().data, SaveDataController::Instance->GameDataToByteArray());
+    EXPECT_EQ(fake_->saved.commits.back().data,
+              SaveDataController::Instance->GameDataToByteArray());
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ TEST(CloudSave, SignedOutNeitherReadsNorWritesAndSaysSo) {
     w.manager->WriteCloudData();
     w.shop().AddAuraAndSave(5);  // a local save asks for a cloud write too
     EXPECT_EQ(w.fake.saved.opens, 0);
-    EXPECT_EQ(CloudLines(log), (std::vector<std::string>{"Authentication is Reuqired for Reading...",
-                                                         "Authentication is Reuqired for Writing...",
-                                                         "Authentication is Reuqired for Writing..."}));
+    EXPECT_EQ(CloudLines(log),
+              (std::vector<std::string>{"Authentication is Reuqired for Reading...",
+                                        "Authentication is Reuqired for Writing...",
+                                        "Authentication is Reuqired for Writing..."}));
 }
 
 TEST(CloudSave, AReadMergesTheCloudRecordWithMoreGamesPlayed) {
@@ -52,10 +53,10 @@ TEST(CloudSave, AReadMergesTheCloudRecordWithMoreGamesPlayed) {
     w.fake.DeliverAll();
     EXPECT_EQ(w.store().data->progressData->gamesPlayed, 7);
     EXPECT_EQ(w.shop().shopData->totalAura, 321);  // the wallet took the new record
-    EXPECT_EQ(CloudLines(log),
-              (std::vector<std::string>{"Intiaiting Cloud Read...", "Cloud Read Opened Successfully...",
-                                        "Cloud Read Successful! byte array size" +
-                                            std::to_string(w.fake.saved.stored.size())}));
+    EXPECT_EQ(CloudLines(log), (std::vector<std::string>{
+                                   "Intiaiting Cloud Read...", "Cloud Read Opened Successfully...",
+                                   "Cloud Read Successful! byte array size" +
+                                       std::to_string(w.fake.saved.stored.size())}));
 }
 
 TEST(CloudSave, AnEmptyCloudGameChangesNothingAndLogsSizeZero) {
@@ -135,11 +136,11 @@ TEST(CloudSave, AWriteCommitsTheSaveOfTheMomentTheGameOpened) {
         EXPECT_EQ(c.description.rfind("Saved game at ", 0), 0u) << c.description;
         EXPECT_GT(c.description.size(), std::string("Saved game at ").size());
     }
-    EXPECT_EQ(CloudLines(log), (std::vector<std::string>{
-                                   "Intiaiting Cloud Write...", "Intiaiting Cloud Write...",
-                                   "Cloud Write Opened Successfully...",
-                                   "Cloud Write Opened Successfully...", "Cloud Save Successful!",
-                                   "Cloud Save Successful!"}));
+    EXPECT_EQ(CloudLines(log),
+              (std::vector<std::string>{"Intiaiting Cloud Write...", "Intiaiting Cloud Write...",
+                                        "Cloud Write Opened Successfully...",
+                                        "Cloud Write Opened Successfully...",
+                                        "Cloud Save Successful!", "Cloud Save Successful!"}));
 }
 
 TEST(CloudSave, ASignOutBeforeTheOpenAnswersStopsTheWrite) {

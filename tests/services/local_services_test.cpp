@@ -44,8 +44,9 @@ struct Cloud {
         games.Authenticate(false, nullptr);
         clock.Settle();
     }
-    SavedGameMetadata Open(SavedGameRequestStatus* status = nullptr,
-                           ConflictResolutionStrategy s = ConflictResolutionStrategy::UseLongestPlaytime) {
+    SavedGameMetadata Open(
+        SavedGameRequestStatus* status = nullptr,
+        ConflictResolutionStrategy s = ConflictResolutionStrategy::UseLongestPlaytime) {
         SavedGameMetadata out;
         SavedGameRequestStatus st = SavedGameRequestStatus::InternalError;
         saved.OpenWithAutomaticConflictResolution(
@@ -58,7 +59,8 @@ struct Cloud {
         if (status) *status = st;
         return out;
     }
-    std::vector<uint8_t> Read(const SavedGameMetadata& m, SavedGameRequestStatus* status = nullptr) {
+    std::vector<uint8_t> Read(const SavedGameMetadata& m,
+                              SavedGameRequestStatus* status = nullptr) {
         std::vector<uint8_t> out;
         SavedGameRequestStatus st = SavedGameRequestStatus::InternalError;
         saved.ReadBinaryData(m, [&](SavedGameRequestStatus r, const std::vector<uint8_t>& b) {
@@ -129,6 +131,39 @@ TEST(LocalGameServices, SignInAnswersLaterAndSignOutIsRememberedForSilentSignIns
     third.Authenticate(true, [&](bool ok) { silent = ok; });
     c.Settle();
     EXPECT_TRUE(silent);  // the interactive sign-in cleared the remembered sign-out
+}
+
+TEST(LocalGameServices, AnInteractiveSignInAsksThePlayerOnceForEveryoneWaiting) {
+    Clock c;
+    test::TempDir dir;
+    LocalGameServices g(dir.path(), ServicesMode::Default, c.queue, 0);
+    int asked = 0;
+    std::function<void(bool)> answer;
+    g.onAskSignIn = [&](const std::string& player, std::function<void(bool)> a) {
+        EXPECT_FALSE(player.empty());
+        ++asked;
+        answer = std::move(a);
+    };
+    for (bool choice : {false, true}) {
+        std::vector<bool> results;
+        g.Authenticate(false, [&](bool ok) { results.push_back(ok); });
+        g.AuthenticateLocalUser([&](bool ok) { results.push_back(ok); });
+        c.Settle();
+        EXPECT_TRUE(results.empty());  // waiting for the player
+        ASSERT_TRUE(answer);
+        answer(choice);
+        answer = nullptr;
+        c.Settle();
+        EXPECT_EQ(results, (std::vector<bool>{choice, choice}));
+        EXPECT_EQ(g.IsAuthenticated(), choice);
+    }
+    EXPECT_EQ(asked, 2);
+    // Signed in, nothing is asked; silent sign-ins never ask.
+    g.Authenticate(false, nullptr);
+    g.SignOut();
+    g.Authenticate(true, nullptr);
+    c.Settle();
+    EXPECT_EQ(asked, 2);
 }
 
 TEST(LocalGameServices, OfflineEverySignInFailsAndReportsAreRefused) {
@@ -254,9 +289,8 @@ TEST(LocalSavedGames, TwoInstallationsSharingTheFolderSeeEachOthersCommits) {
     other.OpenWithAutomaticConflictResolution(
         "gamedata", DataSource::ReadCacheOrNetwork, ConflictResolutionStrategy::UseLongestPlaytime,
         [&](SavedGameRequestStatus, const SavedGameMetadata& m) {
-            other.ReadBinaryData(m, [&](SavedGameRequestStatus, const std::vector<uint8_t>& b) {
-                seen = b;
-            });
+            other.ReadBinaryData(
+                m, [&](SavedGameRequestStatus, const std::vector<uint8_t>& b) { seen = b; });
         });
     a.clock.Settle();
     EXPECT_EQ(seen, (std::vector<uint8_t>{7, 7}));
@@ -274,9 +308,13 @@ TEST(LocalSavedGames, AStrayOrDamagedFileInTheFolderIsIgnored) {
 }
 
 TEST(LocalFiles, SafeNamesStayInsideTheirFolder) {
-    for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
-             {"alice", "alice"}, {"..", "_.."}, {".", "_."}, {"", "_"}, {"a/b", "a_b"},
-             {"x\\y z", "x_y_z"}})
+    for (const auto& [in, out] :
+         std::vector<std::pair<std::string, std::string>>{{"alice", "alice"},
+                                                          {"..", "_.."},
+                                                          {".", "_."},
+                                                          {"", "_"},
+                                                          {"a/b", "a_b"},
+                                                          {"x\\y z", "x_y_z"}})
         EXPECT_EQ(localfiles::SafeName(in), out) << in;
 }
 
@@ -295,8 +333,10 @@ struct Ads {
     }
     void NewVideo() {
         video = ads.CreateRewardedVideo("unit");
-        video->OnUserEarnedReward.Add([this](RewardedVideo*, Reward) { events.push_back("reward"); });
-        video->OnAdFailedToShow.Add([this](RewardedVideo*, std::string) { events.push_back("failed"); });
+        video->OnUserEarnedReward.Add(
+            [this](RewardedVideo*, Reward) { events.push_back("reward"); });
+        video->OnAdFailedToShow.Add(
+            [this](RewardedVideo*, std::string) { events.push_back("failed"); });
         video->OnAdClosed.Add([this](RewardedVideo*) { events.push_back("closed"); });
         video->LoadAd({});
     }

@@ -22,8 +22,8 @@ TEST(ShareManager, ScoreTextsAreExactForEveryScore) {
         int32_t score;
         std::string digits;
     };
-    for (const Case& c : {Case{0, "0"}, Case{7, "7"}, Case{123456, "123456"},
-                          Case{2147483647, "2147483647"}}) {
+    for (const Case& c :
+         {Case{0, "0"}, Case{7, "7"}, Case{123456, "123456"}, Case{2147483647, "2147483647"}}) {
         ShareWorld w;
         LogCapture log;
         w.share->ShareScore(c.score);

@@ -92,8 +92,8 @@ TEST(StoreServicesManager, StartUpSignsInSilentlyThenTriesOnceInteractively) {
         int interactiveCalls;
         bool cloudRead;
     };
-    for (const Case& c : {Case{true, true, 0, true}, Case{false, true, 1, true},
-                          Case{false, false, 1, false}}) {
+    for (const Case& c :
+         {Case{true, true, 0, true}, Case{false, true, 1, true}, Case{false, false, 1, false}}) {
         LogCapture log;
         ServicesWorld w(false);
         w.fake.games.silentResult = c.silent;

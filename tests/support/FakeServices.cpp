@@ -69,8 +69,8 @@ void FakeSavedGames::ReadBinaryData(const SavedGameMetadata&, ReadDone done) {
     ++reads;
     q_.Push([this, done = std::move(done)] {
         if (done)
-            done(readStatus, readStatus == SavedGameRequestStatus::Success ? stored
-                                                                          : std::vector<uint8_t>{});
+            done(readStatus,
+                 readStatus == SavedGameRequestStatus::Success ? stored : std::vector<uint8_t>{});
     });
 }
 

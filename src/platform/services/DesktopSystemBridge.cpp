@@ -8,7 +8,9 @@
 namespace vm {
 
 namespace {
-bool HasWindowSystem() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool HasWindowSystem() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 }  // namespace
 
 void DesktopSystemBridge::Share(const ShareRequest& request) {

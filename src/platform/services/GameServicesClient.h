@@ -27,8 +27,7 @@ class GameServicesClient {
 
     virtual void ReportScore(const std::string& leaderboardId, int64_t score, Done done) = 0;
     // progress is a percentage; 100 unlocks the achievement.
-    virtual void ReportProgress(const std::string& achievementId, double progress,
-                                Done done) = 0;
+    virtual void ReportProgress(const std::string& achievementId, double progress, Done done) = 0;
 
     virtual void ShowAchievementsUI() = 0;
     // All leaderboards.

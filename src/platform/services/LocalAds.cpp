@@ -87,7 +87,8 @@ void LocalAds::Finish(bool rewarded) {
     left_ = 0;
     if (!video) return;
     // The reward is reported before the close of the same video.
-    if (rewarded) video->Raise([](Video& v) { v.OnUserEarnedReward.Raise(&v, Reward{"Reward", 1}); });
+    if (rewarded)
+        video->Raise([](Video& v) { v.OnUserEarnedReward.Raise(&v, Reward{"Reward", 1}); });
     video->Raise([](Video& v) { v.OnAdClosed.Raise(&v); });
 }
 

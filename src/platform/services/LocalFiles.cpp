@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 namespace vm::localfiles {
 
 namespace {
-std::string Errno() { return std::strerror(errno); }
+std::string Errno() {
+    return std::strerror(errno);
+}
 
 std::string TempNameFor(const std::string& path) {
     static std::atomic<uint64_t> counter{0};
@@ -67,7 +69,7 @@ void SyncFolderOf(const std::string& path) {
 std::optional<std::vector<uint8_t>> ReadCapped(const std::string& path, size_t cap) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > cap) {
         ::close(fd);
         return std::nullopt;

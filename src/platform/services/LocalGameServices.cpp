@@ -19,7 +19,9 @@ LocalGameServices::LocalGameServices(std::string folder, ServicesMode mode, Serv
     Load();
 }
 
-void LocalGameServices::Initialise(bool enableSavedGames) { savedGames_ = enableSavedGames; }
+void LocalGameServices::Initialise(bool enableSavedGames) {
+    savedGames_ = enableSavedGames;
+}
 
 void LocalGameServices::Load() {
     auto bytes = localfiles::ReadCapped(folder_ + "/" + kProfileFile, kProfileCap);
@@ -64,20 +66,42 @@ void LocalGameServices::SignInNow(Done done, bool silent) {
         Answer(std::move(done), false);
         return;
     }
-    // The answer, not the request, signs the player in, as a real service would.
+    if (!silent && !signedIn_ && onAskSignIn) {
+        asking_.push_back(std::move(done));
+        if (asking_.size() > 1) return;  // the screen is up already
+        onAskSignIn(player_, [this](bool ok) { queue_.Post(delay_, [this, ok] { Finish(ok); }); });
+        return;
+    }
     queue_.Post(delay_, [this, done = std::move(done)] {
-        signedIn_ = true;
-        if (signedOut_) {
-            signedOut_ = false;
-            Save();
-        }
+        MarkSignedIn();
         if (done) done(true);
     });
 }
 
-void LocalGameServices::Authenticate(bool silent, Done done) { SignInNow(std::move(done), silent); }
+// The answer, not the request, signs the player in, as a real service would.
+void LocalGameServices::MarkSignedIn() {
+    signedIn_ = true;
+    if (signedOut_) {
+        signedOut_ = false;
+        Save();
+    }
+}
 
-void LocalGameServices::AuthenticateLocalUser(Done done) { SignInNow(std::move(done), false); }
+void LocalGameServices::Finish(bool ok) {
+    if (ok) MarkSignedIn();
+    std::vector<Done> waiting = std::move(asking_);
+    asking_.clear();
+    for (auto& d : waiting)
+        if (d) d(ok);
+}
+
+void LocalGameServices::Authenticate(bool silent, Done done) {
+    SignInNow(std::move(done), silent);
+}
+
+void LocalGameServices::AuthenticateLocalUser(Done done) {
+    SignInNow(std::move(done), false);
+}
 
 void LocalGameServices::SignOut() {
     signedIn_ = false;

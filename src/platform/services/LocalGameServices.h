@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "GameServicesClient.h"
 #include "ServiceQueue.h"
@@ -37,6 +38,9 @@ class LocalGameServices final : public GameServicesClient {
     // Open the overlays; set by the scene. Without them the request is only logged.
     std::function<void()> onShowAchievements;
     std::function<void()> onShowLeaderboards;
+    // The service's sign-in screen: asks the player whether to sign in as `player` and
+    // passes the answer on. Set by the scene; without it an interactive sign-in succeeds.
+    std::function<void(const std::string& player, std::function<void(bool)> answer)> onAskSignIn;
 
     static constexpr const char* kProfileFile = "profile.json";
 
@@ -45,6 +49,8 @@ class LocalGameServices final : public GameServicesClient {
     void Save() const;
     void Answer(Done done, bool ok);
     void SignInNow(Done done, bool silent);
+    void Finish(bool ok);
+    void MarkSignedIn();
 
     std::string folder_;
     ServicesMode mode_;
@@ -56,6 +62,8 @@ class LocalGameServices final : public GameServicesClient {
     bool savedGames_ = false;
     std::map<std::string, int64_t> scores_;
     std::map<std::string, double> achievements_;
+    // Interactive sign-ins waiting for the player's answer (one screen answers them all).
+    std::vector<Done> asking_;
 };
 
 }  // namespace vm

@@ -177,8 +177,7 @@ void LocalSavedGames::OpenWithAutomaticConflictResolution(const std::string& nam
             if (better(v, winner)) winner = v;
         if (leaves.size() > 1) {
             Log::Debug("Saved games: resolved a conflict of " + std::to_string(leaves.size()) +
-                       " versions of " + name + " to revision " +
-                       std::to_string(winner->revision));
+                       " versions of " + name + " to revision " + std::to_string(winner->revision));
             for (const Version* v : leaves) {
                 std::error_code ec;
                 if (v != winner) fs::remove(v->path, ec);
@@ -209,7 +208,8 @@ void LocalSavedGames::ReadBinaryData(const SavedGameMetadata& game, ReadDone don
     size_t start = 0;
     if (!file || !DecodeHeader(*file, base, m, start))
         return answer(SavedGameRequestStatus::InternalError, {});
-    answer(SavedGameRequestStatus::Success, std::vector<uint8_t>(file->begin() + start, file->end()));
+    answer(SavedGameRequestStatus::Success,
+           std::vector<uint8_t>(file->begin() + start, file->end()));
 }
 
 void LocalSavedGames::CommitUpdate(const SavedGameMetadata& game,

@@ -58,4 +58,3 @@ void LocalServices::PollInput() {
 }
 
 }  // namespace vm
-
