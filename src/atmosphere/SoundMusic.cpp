@@ -489,14 +489,20 @@ class SongRenderer {
     float rev_[kBlock], echo_in_[kBlock], duck_[kBlock];
 };
 
-std::shared_ptr<AudioClip> SongClip(const char* name, std::shared_ptr<const Song> song) {
+std::shared_ptr<AudioClip> SongClip(const char* name, std::shared_ptr<const Song> song,
+                                    float range) {
     const auto frames = static_cast<size_t>(std::llround(song->Beats() * kRate * 60.0 / song->bpm));
-    return AudioClip::Register(std::make_shared<AudioClip>(name, 2, frames, true, [song] {
-        auto r = std::make_shared<SongRenderer>(*song);
-        return LoopGenerator(
-            [r, song](float* out, int64_t start, size_t n) { r->Render(out, start, n); },
-            static_cast<size_t>(5 * kRate));
-    }));
+    // Kept as 16-bit samples over -range..range (a little above the piece's peak): half
+    // the memory of floats, and the steps lie some 85 dB under full scale.
+    return AudioClip::Register(std::make_shared<AudioClip>(
+        name, 2, frames, true,
+        [song] {
+            auto r = std::make_shared<SongRenderer>(*song);
+            return LoopGenerator(
+                [r, song](float* out, int64_t start, size_t n) { r->Render(out, start, n); },
+                static_cast<size_t>(5 * kRate));
+        },
+        range));
 }
 
 // --- the main-menu theme: D major, 80 beats a minute, 16 bars -------------------------
@@ -719,11 +725,11 @@ std::shared_ptr<const Song> RunSong() {
 }  // namespace
 
 std::shared_ptr<AudioClip> MakeMainMenuTheme() {
-    return SongClip("MainMenuTheme", MenuSong());
+    return SongClip("MainMenuTheme", MenuSong(), 2.f);
 }
 
 std::shared_ptr<AudioClip> MakeInGameTrack() {
-    return SongClip("InGameTrack", RunSong());
+    return SongClip("InGameTrack", RunSong(), 1.f);
 }
 
 }  // namespace vm
