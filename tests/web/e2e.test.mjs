@@ -124,6 +124,19 @@ test('the page loads and draws without console errors', async () => {
   assert.deepEqual(problems, []);
 });
 
+test('a second tab does not start the game while the first has it open', async () => {
+  const second = await context.newPage();
+  try {
+    await second.goto(server.url);
+    await second.waitForFunction(() => window.velmora && window.velmora.failed, null,
+      { timeout: 30_000 });
+    assert.match(await second.evaluate(() => window.velmora.failed), /already open/);
+    assert.equal(await second.evaluate(() => window.velmora.firstFrameMs), null);
+  } finally {
+    await second.close();
+  }
+});
+
 test('a finger on the play button starts a run, through the tutorial the first time', async () => {
   const next = await tapUntil('Menus/main/Play', ['tutorial', 'game']);
   if (next === 'tutorial') await tapUntil('Menus/tutorial/Start', ['game']);
