@@ -39,6 +39,7 @@ Scene* Scene::Current() { return g_current; }
 SceneObject* Scene::NewObject(std::string name, SceneObject* parent, bool suspended) {
     auto owned = std::unique_ptr<SceneObject>(new SceneObject(this, std::move(name)));
     SceneObject* obj = owned.get();
+    ++objectsCreated_;
     obj->sceneIndex_ = static_cast<uint32_t>(owned_.size());
     owned_.push_back(std::move(owned));
     obj->suspended_ = suspended;

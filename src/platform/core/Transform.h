@@ -15,7 +15,7 @@ namespace vm {
 class SceneObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject* owner) : owner_(owner) {}
 
     SceneObject& gameObject() const { return *owner_; }
@@ -87,7 +87,7 @@ public:
     size_t GetSiblingIndex() const;
     void SetAsLastSibling();
 
-private:
+  private:
     friend class SceneObject;
     friend class Scene;
     SceneObject* owner_;
