@@ -44,7 +44,8 @@ std::shared_ptr<AudioClip> OneShotClip(const char* name, int channels, float sec
 // A small event (a drop, a crackle) placed in a loop.
 struct Blip {
     int64_t start;
-    float freq, decay, amp, pan;
+    float freq, decay, amp, pan;  // freq 0: a burst of noise
+    uint64_t seed = 0;
 };
 
 // --- rain --------------------------------------------------------------------------------
@@ -60,19 +61,22 @@ std::shared_ptr<AudioClip> RainClip() {
             std::vector<Blip> live;
             Svf bedL, bedR, lowL, lowR;
             OnePole hpL, hpR;
+            Svf patterL, patterR, topL, topR;  // colour the patter: no fizz above ~9 kHz
+            std::vector<float> patter;
         };
         auto st = std::make_shared<State>();
         Rng rng(77);
-        const int smallDrops = static_cast<int>(seconds * 900);
-        const int bigDrops = static_cast<int>(seconds * 35);
+        // Thousands of tiny impacts (short bursts of noise) make the patter; a few drops
+        // falling into water add their rising bubble ring.
+        const int smallDrops = static_cast<int>(seconds * 2600);
+        const int bubbles = static_cast<int>(seconds * 30);
         std::vector<Blip> one;
         for (int k = 0; k < smallDrops; ++k)
-            one.push_back({static_cast<int64_t>(rng.Uniform() * L), rng.Range(2500.f, 7500.f),
-                           rng.Range(0.0015f, 0.004f), std::pow(rng.Uniform(), 3.f) * 0.5f,
-                           rng.Bipolar()});
-        for (int k = 0; k < bigDrops; ++k)
-            one.push_back({static_cast<int64_t>(rng.Uniform() * L), rng.Range(700.f, 2200.f),
-                           rng.Range(0.006f, 0.015f), rng.Range(0.3f, 0.9f), rng.Bipolar() * 0.8f});
+            one.push_back({static_cast<int64_t>(rng.Uniform() * L), 0.f, rng.Range(0.0003f, 0.0016f),
+                           std::pow(rng.Uniform(), 4.f) * 0.9f, rng.Bipolar(), uint64_t(k) + 100});
+        for (int k = 0; k < bubbles; ++k)
+            one.push_back({static_cast<int64_t>(rng.Uniform() * L), rng.Range(900.f, 2600.f),
+                           rng.Range(0.004f, 0.009f), rng.Range(0.03f, 0.12f), rng.Bipolar() * 0.8f});
         for (const Blip& b : one) {
             st->drops.push_back(b);
             Blip e = b;
@@ -87,6 +91,10 @@ std::shared_ptr<AudioClip> RainClip() {
         st->lowR.Set(520.f, 0.7f);
         st->hpL.SetLowpass(350.f);
         st->hpR.SetLowpass(350.f);
+        st->patterL.Set(2800.f, 0.55f);
+        st->patterR.Set(3100.f, 0.55f);
+        st->topL.Set(8500.f, 0.6f);
+        st->topR.Set(8000.f, 0.6f);
         auto body = [st, L](float* out, int64_t start, size_t n) {
             const int64_t end = start + static_cast<int64_t>(n);
             while (st->next < st->drops.size() && st->drops[st->next].start < end)
@@ -104,24 +112,38 @@ std::shared_ptr<AudioClip> RainClip() {
                 out[2 * i] = bl * gust;
                 out[2 * i + 1] = br * gust;
             }
+            st->patter.assign(2 * n, 0.f);
+            float* pat = st->patter.data();
             for (const Blip& d : st->live) {
                 const float pl = std::sqrt(0.5f * (1.f - d.pan)), pr = std::sqrt(0.5f * (1.f + d.pan));
                 const int64_t len = static_cast<int64_t>(d.decay * 7.f * kRate);
                 const int64_t a = std::max(d.start, start), b = std::min(d.start + len, end);
                 for (int64_t f = a; f < b; ++f) {
                     const float t = static_cast<float>(f - d.start) / kRate;
-                    // A drop's bubble rings and rises in pitch as it closes.
-                    const float ph = 2.f * kPi * d.freq * (t + t * t / (d.decay * 6.f));
-                    const float s = std::sin(ph) * std::exp(-t / d.decay) * d.amp *
-                                    std::min(1.f, t * 20000.f);
-                    out[2 * (f - start)] += s * pl;
-                    out[2 * (f - start) + 1] += s * pr;
+                    float s;
+                    if (d.freq > 0.f) {
+                        // A bubble rings and rises in pitch as it closes.
+                        const float ph = 2.f * kPi * d.freq * (t + t * t / (d.decay * 6.f));
+                        s = std::sin(ph) * std::exp(-t / d.decay) * d.amp * std::min(1.f, t * 20000.f);
+                    } else {
+                        s = HashNoise(static_cast<uint64_t>(f - d.start), d.seed) * std::exp(-t / d.decay) *
+                            d.amp;
+                    }
+                    pat[2 * (f - start)] += s * pl;
+                    pat[2 * (f - start) + 1] += s * pr;
                 }
+            }
+            for (size_t i = 0; i < n; ++i) {
+                float bl = 0, br = 0;
+                st->patterL.Process(pat[2 * i], &bl);
+                st->patterR.Process(pat[2 * i + 1], &br);
+                out[2 * i] += st->topL.Process(bl) * 1.6f;
+                out[2 * i + 1] += st->topR.Process(br) * 1.6f;
             }
             std::erase_if(st->live, [end](const Blip& d) {
                 return d.start + static_cast<int64_t>(d.decay * 7.f * kRate) <= end;
             });
-            for (size_t i = 0; i < 2 * n; ++i) out[i] *= 0.42f;
+            for (size_t i = 0; i < 2 * n; ++i) out[i] *= 0.55f;
         };
         return LoopGenerator(body, Frames(1.f));
     }));
@@ -159,7 +181,7 @@ std::shared_ptr<AudioClip> EngineClip() {
                                       0.04f * std::sin(2.f * kPi * 0.5f * t);
                 const float x = st->buzz.Process(saw) * 0.55f + fund * 0.5f + band * pulse * 0.9f +
                                 st->low.Process(w) * 0.5f;
-                out[i] = x * flutter * 0.3f;
+                out[i] = x * flutter * 0.18f;
             }
         };
         return LoopGenerator(body, Frames(0.5f));
@@ -172,12 +194,15 @@ std::shared_ptr<AudioClip> EngineClip() {
 void ThunderFill(std::vector<float>& d) {
     const size_t frames = d.size() / 2;
     Rng rng(4242);
-    Svf crackHp, rumble1L, rumble2L, rumble1R, rumble2R, rollL, rollR;
-    crackHp.Set(1800.f, 0.7f);
-    rumble1L.Set(170.f, 0.7f);
-    rumble2L.Set(120.f, 0.6f);
-    rumble1R.Set(180.f, 0.7f);
-    rumble2R.Set(125.f, 0.6f);
+    Svf crackBand, crackTop, rumble1L, rumble2L, rumble1R, rumble2R, midL, midR, rollL, rollR;
+    crackBand.Set(3000.f, 0.45f);
+    crackTop.Set(8000.f, 0.7f);
+    rumble1L.Set(320.f, 0.7f);
+    rumble2L.Set(240.f, 0.6f);
+    rumble1R.Set(340.f, 0.7f);
+    rumble2R.Set(250.f, 0.6f);
+    midL.Set(520.f, 0.8f);
+    midR.Set(480.f, 0.8f);
     rollL.Set(2.2f, 0.5f);
     rollR.Set(1.8f, 0.5f);
     std::vector<Blip> crackles;
@@ -189,19 +214,23 @@ void ThunderFill(std::vector<float>& d) {
     float brownL = 0, brownR = 0;
     for (size_t i = 0; i < frames; ++i) {
         const float t = static_cast<float>(i) / kRate;
-        float high = 0;
-        crackHp.Process(rng.Bipolar(), nullptr, &high);
-        const float crack = high * std::exp(-t * 16.f) * std::min(1.f, t * 4000.f) * 1.4f;
+        float band = 0;
+        crackBand.Process(rng.Bipolar(), &band);
+        const float crack = crackTop.Process(band) * std::exp(-t * 12.f) * std::min(1.f, t * 4000.f) * 2.2f;
         brownL = brownL * 0.995f + rng.Bipolar() * 0.1f;
         brownR = brownR * 0.995f + rng.Bipolar() * 0.1f;
         // Rolling: the loudness wanders, slowly, differently on each side.
-        const float rl = 0.55f + 6.f * std::fabs(rollL.Process(rng.Bipolar()));
-        const float rr = 0.55f + 6.f * std::fabs(rollR.Process(rng.Bipolar()));
-        const float rise = std::min(1.f, std::max(0.f, (t - 0.08f) / 0.6f));
-        const float fall = std::exp(-std::max(0.f, t - 0.7f) * 0.55f);
-        const float env = rise * fall;
-        d[2 * i] = crack + rumble2L.Process(rumble1L.Process(brownL)) * env * rl * 3.f;
-        d[2 * i + 1] = crack + rumble2R.Process(rumble1R.Process(brownR)) * env * rr * 3.f;
+        const float rl = 0.45f + 6.f * std::fabs(rollL.Process(rng.Bipolar()));
+        const float rr = 0.45f + 6.f * std::fabs(rollR.Process(rng.Bipolar()));
+        const float rise = std::min(1.f, std::max(0.f, (t - 0.06f) / 0.5f));
+        const float env = rise * std::exp(-std::max(0.f, t - 0.6f) * 0.7f);
+        // The middle of the rumble (what a small speaker can play) dies sooner.
+        const float midEnv = rise * std::exp(-std::max(0.f, t - 0.4f) * 0.9f);
+        float ml = 0, mr = 0;
+        midL.Process(rng.Bipolar(), &ml);
+        midR.Process(rng.Bipolar(), &mr);
+        d[2 * i] = crack + (rumble2L.Process(rumble1L.Process(brownL)) * 2.2f * env + ml * 0.35f * midEnv) * rl;
+        d[2 * i + 1] = crack + (rumble2R.Process(rumble1R.Process(brownR)) * 2.2f * env + mr * 0.35f * midEnv) * rr;
     }
     for (const Blip& c : crackles) {
         const float pl = std::sqrt(0.5f * (1.f - c.pan)), pr = std::sqrt(0.5f * (1.f + c.pan));
@@ -212,6 +241,14 @@ void ThunderFill(std::vector<float>& d) {
             d[2 * (c.start + j)] += s * pl;
             d[2 * (c.start + j) + 1] += s * pr;
         }
+    }
+    // Nothing above the crack's own brightness: no fizz.
+    Svf topL, topR;
+    topL.Set(7000.f, 0.7f);
+    topR.Set(7000.f, 0.7f);
+    for (size_t i = 0; i < frames; ++i) {
+        d[2 * i] = topL.Process(d[2 * i]);
+        d[2 * i + 1] = topR.Process(d[2 * i + 1]);
     }
     // The tail fades to nothing over the last second and a half.
     const size_t fade = Frames(1.5f);
@@ -311,7 +348,7 @@ const SoundClips& GameSoundClips() {
         c.mainMenu = MakeMainMenuTheme();
         c.blast = OneShotClip("Blast", 2, 2.4f, 0.8f, [](std::vector<float>& d) { BlastFill(d, 7, 1.f); });
         c.destroyed = OneShotClip("RocketDestroyed", 2, 3.f, 0.9f, DestroyedFill);
-        c.thunder = OneShotClip("Thunder", 2, 9.f, 0.85f, ThunderFill);
+        c.thunder = OneShotClip("Thunder", 2, 9.f, 0.32f, ThunderFill);
         c.inGame = MakeInGameTrack();
         return c;
     }();

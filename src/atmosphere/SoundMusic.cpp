@@ -42,23 +42,23 @@ struct InstMix {
 
 InstMix MixOf(Inst i) {
     switch (i) {
-        case Inst::Pad: return {0.10f, 0.f, 0.35f, 0.f, true};
-        case Inst::Keys: return {0.16f, -0.25f, 0.3f, 0.12f, false};
-        case Inst::Bell: return {0.07f, 0.35f, 0.45f, 0.25f, false};
+        case Inst::Pad: return {0.05f, 0.f, 0.35f, 0.f, true};
+        case Inst::Keys: return {0.21f, -0.25f, 0.3f, 0.12f, false};
+        case Inst::Bell: return {0.09f, 0.35f, 0.45f, 0.25f, false};
         case Inst::Flute: return {0.20f, 0.1f, 0.3f, 0.15f, false};
-        case Inst::SoftBass: return {0.34f, 0.f, 0.05f, 0.f, false};
-        case Inst::Pluck: return {0.10f, 0.3f, 0.2f, 0.25f, true};
-        case Inst::Bass: return {0.26f, 0.f, 0.02f, 0.f, true};
-        case Inst::Lead: return {0.11f, -0.1f, 0.25f, 0.22f, false};
-        case Inst::Kick: return {0.75f, 0.f, 0.02f, 0.f, false};
+        case Inst::SoftBass: return {0.26f, 0.f, 0.05f, 0.f, false};
+        case Inst::Pluck: return {0.15f, 0.3f, 0.2f, 0.25f, true};
+        case Inst::Bass: return {0.6f, 0.f, 0.02f, 0.f, true};
+        case Inst::Lead: return {0.16f, -0.1f, 0.25f, 0.22f, false};
+        case Inst::Kick: return {0.65f, 0.f, 0.02f, 0.f, false};
         case Inst::SoftKick: return {0.45f, 0.f, 0.06f, 0.f, false};
-        case Inst::Snare: return {0.30f, 0.05f, 0.18f, 0.f, false};
-        case Inst::Clap: return {0.30f, -0.05f, 0.2f, 0.f, false};
-        case Inst::Hat: return {0.07f, 0.3f, 0.05f, 0.f, false};
-        case Inst::OpenHat: return {0.06f, -0.3f, 0.08f, 0.f, false};
-        case Inst::Shaker: return {0.05f, -0.35f, 0.1f, 0.f, false};
-        case Inst::Rim: return {0.10f, 0.2f, 0.25f, 0.f, false};
-        case Inst::Crash: return {0.08f, 0.15f, 0.2f, 0.f, false};
+        case Inst::Snare: return {0.6f, 0.05f, 0.18f, 0.f, false};
+        case Inst::Clap: return {0.9f, -0.05f, 0.2f, 0.f, false};
+        case Inst::Hat: return {0.3f, 0.3f, 0.05f, 0.f, false};
+        case Inst::OpenHat: return {0.22f, -0.3f, 0.08f, 0.f, false};
+        case Inst::Shaker: return {0.1f, -0.35f, 0.1f, 0.f, false};
+        case Inst::Rim: return {0.2f, 0.2f, 0.25f, 0.f, false};
+        case Inst::Crash: return {0.16f, 0.15f, 0.2f, 0.f, false};
     }
     return {0, 0, 0, 0, false};
 }
@@ -279,7 +279,7 @@ class SongRenderer {
                     break;
                 }
                 case Inst::Bell: {
-                    const float mod = v.o[1].Sine(inc * 3.5f) * 2.2f * std::exp(-t * 1.8f);
+                    const float mod = v.o[1].Sine(inc * 3.5f) * 1.4f * std::exp(-t * 2.2f);
                     v.o[0].Advance(inc);
                     s = std::sin(2.f * kPi * v.o[0].phase + mod) * std::exp(-t * 1.3f) *
                         std::min(1.f, t * 300.f);
@@ -427,7 +427,7 @@ std::shared_ptr<const Song> MenuSong() {
     auto s = std::make_shared<Song>();
     s->bpm = 80.f;
     s->bars = 16;
-    s->master = 0.9f;
+    s->master = 1.05f;
     s->room = 0.86f;
     s->echoBeats = 0.75;
     s->echoFeedback = 0.3f;
@@ -479,7 +479,7 @@ std::shared_ptr<const Song> MenuSong() {
         }
         // A bell on the last bar of each phrase.
         if (b % 4 == 3) {
-            s->notes.push_back({at, 1.5, float(NoteNumber(bar.pad.back()) + 24), 0.8f, Inst::Bell});
+            s->notes.push_back({at, 1.5, float(NoteNumber(bar.pad.back()) + 12), 0.8f, Inst::Bell});
             s->notes.push_back({at + 1.5, 1.5, float(NoteNumber(bar.pad[2]) + 24), 0.6f, Inst::Bell});
         }
         // Drums: a shaker in swung eighths throughout; kick and rim from the third bar.
@@ -522,13 +522,13 @@ std::shared_ptr<const Song> MenuSong() {
     return s;
 }
 
-// --- the in-game track: A minor, 128 beats a minute, 24 bars ---------------------------
+// --- the in-game track: A minor, 128 beats a minute, 32 bars ---------------------------
 
 std::shared_ptr<const Song> RunSong() {
     auto s = std::make_shared<Song>();
     s->bpm = 128.f;
-    s->bars = 24;
-    s->master = 0.23f;
+    s->bars = 32;
+    s->master = 0.21f;
     s->room = 0.8f;
     s->echoBeats = 0.75;
     s->echoFeedback = 0.35f;
@@ -540,50 +540,69 @@ std::shared_ptr<const Song> RunSong() {
     const Bar Am{{"A3", "C4", "E4"}, "A1"}, F{{"A3", "C4", "F4"}, "F1"}, C{{"G3", "C4", "E4"}, "C2"},
         G{{"G3", "B3", "D4"}, "G1"}, G2{{"B3", "D4", "G4"}, "G1"}, E{{"G#3", "B3", "E4"}, "E1"},
         Dm{{"A3", "D4", "F4"}, "D2"};
-    const std::vector<Bar> bars = {Am, F, C, G, Am, F, C,  E,  F,  G2, Am, Am,
-                                   F,  G2, C, E, Dm, F, Am, G2, Dm, F,  E,  E};
-    for (int b = 0; b < 24; ++b) {
+    // Four eight-bar sections: the groove, the tune, the tune higher, then a breakdown
+    // that builds back up into the top of the loop.
+    const std::vector<Bar> bars = {Am, F, C, G,  Am, F,  C,  E, F,  G2, Am, Am, F, G2, C, E,
+                                   Dm, F, Am, G2, Dm, F, E, E, Am, F,  C,  G,  Am, F, G2, E};
+    for (int b = 0; b < 32; ++b) {
         const Bar& bar = bars[b];
         const double at = b * 4.0;
-        const bool fill = b == 23;
-        AddChord(*s, at, 3.8, bar.chord, Inst::Pad, b >= 16 ? 1.1f : 0.9f);
-        // Octave bass in eighths.
+        const bool fill = b == 31;
+        const bool breakdown = b >= 24 && b < 28;
+        const bool build = b >= 28;
+        AddChord(*s, at, 3.8, bar.chord, Inst::Pad, b >= 16 ? 1.1f : (b >= 24 ? 1.3f : 0.9f));
         const int root = NoteNumber(bar.bass);
-        for (int k = 0; k < 8; ++k) {
-            if (fill && k >= 6) break;
-            s->notes.push_back({at + k * 0.5, 0.32, float(root + (k % 2 ? 12 : 0)), k % 2 ? 0.8f : 1.f,
-                                Inst::Bass});
+        if (breakdown) {
+            // The bass holds one long note a bar; the drums rest.
+            s->notes.push_back({at, 3.6, float(root + 12), 0.8f, Inst::Bass});
+        } else {
+            // Octave bass in eighths.
+            for (int k = 0; k < 8; ++k)
+                s->notes.push_back({at + k * 0.5, 0.32, float(root + (k % 2 ? 12 : 0)),
+                                    k % 2 ? 0.8f : 1.f, Inst::Bass});
         }
         // The arpeggio in sixteenths, over the chord and its octave.
         static const int pattern[16] = {0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 2, 3, 1, 2};
         const int notes[4] = {NoteNumber(bar.chord[0]) + 12, NoteNumber(bar.chord[1]) + 12,
                               NoteNumber(bar.chord[2]) + 12, NoteNumber(bar.chord[0]) + 24};
-        const float arpLevel = b < 8 ? 1.f : (b < 16 ? 0.7f : 0.85f);
-        for (int k = 0; k < 16; ++k) {
-            const float vel = (k % 4 == 0 ? 1.f : (k % 2 ? 0.55f : 0.75f)) * arpLevel;
-            s->notes.push_back({at + k * 0.25, 0.18, float(notes[pattern[k]]), vel, Inst::Pluck});
+        const float arpLevel = b < 8 ? 1.f : (b < 16 ? 0.7f : (breakdown ? 0.5f : 0.85f));
+        if (!(breakdown && b < 26)) {
+            for (int k = 0; k < 16; ++k) {
+                const float vel = (k % 4 == 0 ? 1.f : (k % 2 ? 0.55f : 0.75f)) * arpLevel;
+                s->notes.push_back({at + k * 0.25, 0.18, float(notes[pattern[k]]), vel, Inst::Pluck});
+            }
         }
         // Drums.
-        for (int k = 0; k < 4; ++k) {
-            if (fill && k >= 2) break;
-            AddDrum(*s, at + k, Inst::Kick, 1.f);
-        }
-        AddDrum(*s, at + 1, Inst::Clap, 1.f);
-        if (!fill) AddDrum(*s, at + 3, Inst::Clap, 1.f);
         static const float hats[4] = {0.45f, 0.25f, 0.9f, 0.3f};
-        for (int k = 0; k < 16; ++k) {
-            if (fill && k >= 8) break;
-            AddDrum(*s, at + k * 0.25, Inst::Hat, hats[k % 4]);
+        if (breakdown) {
+            if (b >= 26)
+                for (int k = 0; k < 4; ++k) AddDrum(*s, at + k + 0.5, Inst::OpenHat, 0.4f + 0.1f * (b - 26));
+        } else {
+            for (int k = 0; k < 4; ++k) AddDrum(*s, at + k, Inst::Kick, 1.f);
+            if (!fill) {
+                AddDrum(*s, at + 1, Inst::Clap, 1.f);
+                AddDrum(*s, at + 3, Inst::Clap, 1.f);
+            }
+            for (int k = 0; k < 16; ++k) AddDrum(*s, at + k * 0.25, Inst::Hat, hats[k % 4]);
+            if (b >= 8 && !build)
+                for (int k = 0; k < 4; ++k) AddDrum(*s, at + k + 0.5, Inst::OpenHat, 0.7f);
         }
-        if (b >= 8 && !fill)
-            for (int k = 0; k < 4; ++k) AddDrum(*s, at + k + 0.5, Inst::OpenHat, 0.7f);
-        if (b == 0 || b == 8 || b == 16) AddDrum(*s, at, Inst::Crash, 1.f);
+        if (b == 0 || b == 8 || b == 16 || b == 28) AddDrum(*s, at, Inst::Crash, 1.f);
+        if (b == 24) AddDrum(*s, at, Inst::Crash, 0.7f);
+        if (b == 30) {
+            for (int k = 0; k < 8; ++k) AddDrum(*s, at + k * 0.5, Inst::Snare, 0.3f + 0.04f * k);
+        }
         if (fill) {
             // A snare roll rising into the top of the loop.
-            for (int k = 0; k < 8; ++k) AddDrum(*s, at + 2 + k * 0.25, Inst::Snare, 0.35f + 0.09f * k);
+            for (int k = 0; k < 16; ++k) AddDrum(*s, at + k * 0.25, Inst::Snare, 0.4f + 0.04f * k);
         }
-        if (b % 4 == 3 && !fill) AddDrum(*s, at + 3.75, Inst::Snare, 0.45f);
+        if (b % 4 == 3 && !build && !breakdown) AddDrum(*s, at + 3.75, Inst::Snare, 0.45f);
     }
+    // The breakdown's long notes, then the hook again on the lead as it builds.
+    AddMelody(*s, 24, "A5:3 G5:1 F5:4 E5:2 G5:2 D5:4", Inst::Lead, 0.75f);
+    AddMelody(*s, 28, "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 F5:0.75 F5:0.75 A5:0.5 C6:2 "
+                      "G5:0.75 G5:0.75 B5:0.5 D6:1 B5:1 G#5:0.75 G#5:0.75 B5:0.5 E6:2",
+              Inst::Lead, 0.9f, 0.85f);
     // A hook on the bell in the second four bars, then the lead's two phrases.
     AddMelody(*s, 4, "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 F5:0.75 F5:0.75 A5:0.5 C6:2 "
                      "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 G#5:0.75 G#5:0.75 B5:0.5 E6:2",

@@ -2,15 +2,25 @@
 
 #include "platform/app/App.h"
 #include "platform/core/Log.h"
+#include "platform/services/Services.h"
+#include "platform/services/SystemBridge.h"
 
 namespace vm::SystemCalls {
 
 void Quit() {
+    if (auto* bridge = Services::system()) {
+        bridge->Quit();
+        return;
+    }
     Log::Debug("Quitting");
     App::RequestQuit();
 }
 
 void OpenUrl(const std::string& url) {
+    if (auto* bridge = Services::system()) {
+        bridge->OpenUrl(url);
+        return;
+    }
     if (App::openUrl && App::openUrl(url)) {
         Log::Debug("Opened " + url);
         return;

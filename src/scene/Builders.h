@@ -10,6 +10,7 @@
 //   score keeper, head-up display, boxes                BuildScoring
 //   menu canvas, screen flow, screen pilot or script    BuildMenus
 //   hangar and career screen content (after the menus)  BuildHangar
+//   local services, game services, ads, sharing         BuildServices
 // Each may throw AssetError while reading assets/.
 #include "SceneContext.h"
 #include "platform/core/Scene.h"
@@ -30,6 +31,7 @@ void BuildScoring(Scene& scene, SceneContext& ctx);
 // of the screens, and the screen-flow controller.
 void BuildMenus(Scene& scene, SceneContext& ctx);
 void BuildHangar(Scene& scene, SceneContext& ctx);
+void BuildServices(Scene& scene, SceneContext& ctx);
 // After everything exists: what the options ask for (--start game, --pilot auto).
 void StartRunFromOptions(Scene& scene, SceneContext& ctx);
 

@@ -17,6 +17,7 @@ void BuildGameScene(Scene& scene, const AppOptions& options) {
     BuildScoring(scene, ctx);
     BuildMenus(scene, ctx);
     BuildHangar(scene, ctx);
+    BuildServices(scene, ctx);
     StartRunFromOptions(scene, ctx);
 }
 

@@ -11,6 +11,7 @@
 namespace vm {
 
 void ReportRecorder::Start() {
+    Report::refresh = [this] { Publish(); };
     if (auto* g = GameController::Instance.Get())
         createdToken_ = g->OnPlayerCreated.Add([this] { RocketCreated(); });
     // A rocket made before this component started (none in the usual order).
@@ -19,6 +20,7 @@ void ReportRecorder::Start() {
 }
 
 void ReportRecorder::OnDestroy() {
+    Report::refresh = nullptr;
     if (auto* g = GameController::Instance.Get()) g->OnPlayerCreated.Remove(createdToken_);
 }
 
@@ -118,6 +120,12 @@ void ReportRecorder::Publish() {
     }
     auto& data = Report::data();
     data["peakLiveObjects"] = peak_;
+    if (PlayerMovement* pm = rocket_.Get()) {
+        Vec3 p = pm->transform().position();
+        data["rocket"] = {{"x", p.x}, {"y", p.y}};
+    } else {
+        data.erase("rocket");
+    }
 }
 
 }  // namespace vm

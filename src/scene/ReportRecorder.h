@@ -4,7 +4,7 @@
 // The report file is written before the scene is torn down, so the entries are kept up
 // to date at every run's end and once more on the last frame. The entries live only in
 // the report, and only when a report was asked for: a long session without one keeps no
-// record of its runs.
+// record of its runs. "rocket" is the live rocket's position.
 #include <nlohmann/json.hpp>
 #include <vector>
 

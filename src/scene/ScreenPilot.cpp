@@ -143,7 +143,8 @@ void ScreenPilot::Drive() {
         case UIState::game:
             break;
         case UIState::revive:
-            if (Balance() >= UIController::kRevivePrice) Tap("Menus/revive/Aura");
+            // Pays when it can, else tries the video (whose failures end the run).
+            Tap(Balance() >= UIController::kRevivePrice ? "Menus/revive/Aura" : "Menus/revive/Ad");
             break;
         case UIState::final:
             if (ui->countingUp()) break;

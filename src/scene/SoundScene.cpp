@@ -5,6 +5,7 @@
 #include "atmosphere/SoundManager.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/Synth.h"
 #include "platform/core/SceneObject.h"
 
 namespace vm {
@@ -19,12 +20,18 @@ AudioSource* AddSource(Scene& scene, SceneObject* parent, const char* name,
     return s;
 }
 
-Template OneShotTemplate(const char* name, std::shared_ptr<AudioClip> clip, AudioMixerGroup out) {
-    return Template{name, [clip, out](SceneObject& o) {
+// `spread` varies each copy's pitch and loudness a little (0: every copy the same), from a
+// source of its own so the game's random sequence stays as it is.
+Template OneShotTemplate(const char* name, std::shared_ptr<AudioClip> clip, AudioMixerGroup out,
+                         float spread) {
+    auto rng = std::make_shared<synth::Rng>(0x5eed);
+    return Template{name, [clip, out, spread, rng](SceneObject& o) {
                         auto* s = o.AddComponent<AudioSource>();
                         s->clip = clip;
                         s->output = out;
                         s->playOnAwake = true;
+                        s->pitch = 1.f + spread * rng->Bipolar();
+                        s->volume = 1.f - spread * 1.5f * rng->Uniform();
                     }};
 }
 }  // namespace
@@ -60,8 +67,9 @@ void BuildSound(Scene& scene, SceneContext&) {
     sm->rocketEngine = AddSource(scene, o, "RocketEngine", clips.engine, effects, true);
     sm->rocketDestroyed = AddSource(scene, o, "RocketDestroyed", clips.destroyed, effects, false);
     sm->uiClick = AddSource(scene, o, "UIClick", clips.click, effects, false);
-    sm->thunderSound = OneShotTemplate("ThunderSound", clips.thunder, effects);
-    sm->blastSound = OneShotTemplate("BlastSound", clips.blast, effects);
+    // Thunder comes from near and far: each clap a little deeper or higher, louder or softer.
+    sm->thunderSound = OneShotTemplate("ThunderSound", clips.thunder, effects, 0.15f);
+    sm->blastSound = OneShotTemplate("BlastSound", clips.blast, effects, 0.06f);
     o->SetActive(true);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The game services as the rest of the game sees them: nine operations. The service
-// component registers itself; until one does (and in the headless build), a local
-// stand-in answers that nobody is signed in.
+// The game services as the rest of the game sees them: nine operations.
+// StoreServicesManager registers itself; until one does (or once it is gone), Current()
+// answers as for a signed-out player: reports are dropped, nothing is written to the cloud.
 #include <cstdint>
 
 #include "platform/core/Component.h"
@@ -22,11 +22,12 @@ class IStoreServices {
     virtual void ReportRocketPurchased() = 0;
     virtual void WriteCloudData() = 0;
 
-    // The registered service component, or the local stand-in when there is none (or it
-    // is gone). `implementation` must derive from IStoreServices.
+    // The registered service component, or the signed-out answer when there is none.
+    // `implementation` must derive from IStoreServices.
     static IStoreServices& Current();
     static void Register(Component* implementation);
     static void Unregister(Component* implementation);
+    static bool registered() { return registered_.Get() != nullptr; }
 
   private:
     static inline Ref<Component> registered_;

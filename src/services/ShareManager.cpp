@@ -3,6 +3,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/services/Services.h"
+#include "platform/services/SystemBridge.h"
 
 namespace vm {
 
@@ -23,9 +25,26 @@ std::string ShareManager::ScoreText(int32_t score) const {
            "\n\nVelmora\nCheck it out now! Download the game on Play Store\n" + STORE_LINK;
 }
 
-void ShareManager::ShareScore(int32_t score) {
-    Log::Debug(ScoreText(score));
+std::string ShareManager::InvitationText() const {
+    return "A Beautiful Space Odyssey Awaits.\n Velmora \nDownload Now : " + STORE_LINK;
+}
+
+void ShareManager::Share(const std::string& text) {
+    if (auto* bridge = Services::system())
+        bridge->Share(ShareRequest{kSubject, kTitle, text, kMimeType, kChooserTitle});
     Log::Debug("Share Btn Clicked!");
+}
+
+void ShareManager::ShareScore(int32_t score) {
+    Share(ScoreText(score));
+}
+
+void ShareManager::ShareScreenshot(int32_t score) {
+    ShareScore(score);
+}
+
+void ShareManager::ShareAppLink() {
+    Share(InvitationText());
 }
 
 }  // namespace vm

@@ -6,6 +6,8 @@
 
 #include "atmosphere/SoundClips.h"
 #include "atmosphere/SoundManager.h"
+#include "menus/UIController.h"
+#include "platform/app/App.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -56,6 +58,18 @@ TEST_F(Sound, FirstLaunchHasBothSwitchesOnAtZeroDecibels) {
     EXPECT_TRUE(sm().sfxOn());
     EXPECT_FLOAT_EQ(Music("MusicVolume"), 0.f);
     EXPECT_FLOAT_EQ(Sfx("SfxVolume"), 0.f);
+    // The settings screen's switches are the controller's: on, and they drive the levels.
+    SceneObject* music = h_->scene().Find("Menus/settings/music");
+    SceneObject* sfx = h_->scene().Find("Menus/settings/sfx");
+    ASSERT_TRUE(music && sfx);
+    ASSERT_EQ(sm().musicToggle.Get(), music->GetComponent<Toggle>());
+    ASSERT_EQ(sm().sfxToggle.Get(), sfx->GetComponent<Toggle>());
+    EXPECT_TRUE(sm().musicToggle->isOn);
+    EXPECT_TRUE(sm().sfxToggle->isOn);
+    sm().sfxToggle->SetIsOn(false);  // as a tap on the settings screen does
+    EXPECT_FLOAT_EQ(Sfx("SfxVolume"), -40.f);
+    EXPECT_EQ(Prefs::GetInt("sfx", 1), 0);
+    EXPECT_FLOAT_EQ(Music("MusicVolume"), 0.f);
 }
 
 // The first fade stops where it is; the second goes from there to its own value and never
@@ -171,36 +185,42 @@ TEST_F(Sound, AButtonPressClicks) {
     EXPECT_FALSE(sm().uiClick->isPlaying());
 }
 
-// From the rendered mix: at start-up both pieces play and the menu theme is heard; in a
-// run the in-game track is.
-TEST_F(Sound, TheMenuThemeDominatesInMenusAndTheTrackInARun) {
-    AudioSystem& audio = Listen();
-    sm().MainMenuMusic();
-    sm().Start();
-    h_->Seconds(1.5f);
-    auto m0 = audio.MeterOf(*sm().mainMenuSound), g0 = audio.MeterOf(*sm().inGameMusic);
-    h_->Seconds(2.f);
-    double menu = AudioSystem::Rms(m0, audio.MeterOf(*sm().mainMenuSound));
-    double game = AudioSystem::Rms(g0, audio.MeterOf(*sm().inGameMusic));
+// From the rendered mix: at start-up, on the home screen, both pieces play and the menu
+// theme is heard; once a run starts the in-game track is.
+TEST(SoundFlow, TheMenuThemeDominatesInMenusAndTheTrackInARun) {
+    HarnessOptions o;
+    o.startGame = false;
+    GameHarness h(o);
+    auto* audio = h.scene().EmplaceSystem<AudioSystem>();
+    audio->StartCapture();
+    SoundManager& sm = *SoundManager::Instance;
+    h.Seconds(1.5f);
+    ASSERT_EQ(UIController::Instance->UIStateProperty(), UIState::main);
+    auto m0 = audio->MeterOf(*sm.mainMenuSound), g0 = audio->MeterOf(*sm.inGameMusic);
+    h.Seconds(2.f);
+    double menu = AudioSystem::Rms(m0, audio->MeterOf(*sm.mainMenuSound));
+    double game = AudioSystem::Rms(g0, audio->MeterOf(*sm.inGameMusic));
     EXPECT_GT(menu, 0.03);
     EXPECT_GT(menu, 10 * game);  // 20 dB and more
     EXPECT_GT(game, 0.0);        // both play at start-up
 
-    sm().InGameMusic();
-    h_->Seconds(1.5f);
-    m0 = audio.MeterOf(*sm().mainMenuSound);
-    g0 = audio.MeterOf(*sm().inGameMusic);
-    h_->Seconds(2.f);
-    menu = AudioSystem::Rms(m0, audio.MeterOf(*sm().mainMenuSound));
-    game = AudioSystem::Rms(g0, audio.MeterOf(*sm().inGameMusic));
+    UIController::Instance->StartGameSkippingTutorial();
+    h.Seconds(1.8f);
+    ASSERT_NE(h.rocket(), nullptr);
+    m0 = audio->MeterOf(*sm.mainMenuSound);
+    g0 = audio->MeterOf(*sm.inGameMusic);
+    h.Seconds(2.f);
+    menu = AudioSystem::Rms(m0, audio->MeterOf(*sm.mainMenuSound));
+    game = AudioSystem::Rms(g0, audio->MeterOf(*sm.inGameMusic));
     EXPECT_GT(game, 0.05);
     EXPECT_GT(game, 10 * menu);
     // The mix is mostly the track (the engine and the dry rain add a little).
-    EXPECT_NEAR(MixRms(2.f), game, game * 0.5);
+    const auto& c = audio->captured();
+    EXPECT_NEAR(test::Rms(test::Channel(c, -1, c.size() / 2 - 96000)), game, game * 0.5);
 }
 
 // Pausing sends both mixers to -40 dB: what is rendered is a hundredth of the amplitude,
-// which at the game's levels is near silence.
+// which at the game's levels is near silence. Losing the focus pauses so.
 TEST_F(Sound, APausedGameRendersSilence) {
     AudioSystem& audio = Listen();
     h_->Seconds(1.5f);
@@ -209,14 +229,16 @@ TEST_F(Sound, APausedGameRendersSilence) {
     const double playing = MixRms(1.f);
     const double track = AudioSystem::Rms(g0, audio.MeterOf(*sm().inGameMusic));
     ASSERT_GT(playing, 0.05);
-    sm().PauseAudio();
+    App::SetFocused(false);
     h_->Frames(3);
+    EXPECT_FLOAT_EQ(Music("MusicVolume"), -40.f);
+    EXPECT_FLOAT_EQ(Sfx("SfxVolume"), -40.f);
     g0 = audio.MeterOf(*sm().inGameMusic);
     h_->Seconds(1.f);
     EXPECT_NEAR(AudioSystem::Rms(g0, audio.MeterOf(*sm().inGameMusic)) / track, 0.01, 0.004);
     EXPECT_LT(MixRms(1.f), playing * 0.015);
     EXPECT_LT(test::Peak(test::Channel(audio.captured(), 0, audio.captured().size() / 2 - 48000)), 0.01f);
-    sm().ResumeAudio();
+    App::SetFocused(true);
     h_->Seconds(0.5f);
     EXPECT_GT(MixRms(0.4f), playing * 0.5);
 }

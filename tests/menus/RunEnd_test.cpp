@@ -125,6 +125,11 @@ TEST_F(RunEnd, NinetyNineAurasShowNotEnoughAuraOverTheFinalScreen) {
 }
 
 TEST_F(RunEnd, GivingUpAndTheVideoWithoutAnAdEndTheRun) {
+    HarnessOptions o;
+    o.app.services = "noads";  // no video ever loads
+    Open(o);
+    ui().StartGameSkippingTutorial();
+    Settle();
     CrashAt(1500.f);
     Settle();
     Tap("Menus/revive/GiveUp");

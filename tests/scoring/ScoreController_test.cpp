@@ -3,6 +3,7 @@
 #include "ScoringFixture.h"
 #include "platform/core/Log.h"
 #include "services/ShareManager.h"
+#include "support/FakeServices.h"
 
 namespace vm::test {
 namespace {
@@ -87,15 +88,17 @@ TEST_F(ScoreControllerTest, UpdateFinalScoreTwiceKeepsTheSameScore) {
 }
 
 TEST_F(ScoreControllerTest, ShareFinalScorePassesTheFinalScore) {
+    test::FakeServices services;
     auto* share = scene.CreateObject("ShareManager")->AddComponent<ShareManager>();
     share->STORE_LINK = "https://example.invalid/velmora";
     score->DistanceUpdate(0.f);
     score->UpdateFinalScore();
     LogCapture log;
     score->ShareFinalScore();
-    EXPECT_TRUE(
-        log.Contains("I have a score of 0\n\nVelmora\nCheck it out now! Download the "
-                     "game on Play Store\nhttps://example.invalid/velmora"));
+    ASSERT_EQ(services.system.shares.size(), 1u);
+    EXPECT_EQ(services.system.shares[0].text,
+              "I have a score of 0\n\nVelmora\nCheck it out now! Download the "
+              "game on Play Store\nhttps://example.invalid/velmora");
     EXPECT_TRUE(log.Contains("Share Btn Clicked!"));
 }
 

@@ -43,6 +43,7 @@ inline float MaxStep(const std::vector<float>& x) {
 // normalised autocorrelation, refined between its neighbours.
 inline double Fundamental(const std::vector<float>& x, double rate, double lo, double hi) {
     const int minLag = static_cast<int>(rate / hi), maxLag = static_cast<int>(rate / lo) + 1;
+    if (x.size() < size_t(2 * maxLag + 4)) return 0;  // too short to tell
     std::vector<double> r(maxLag + 2, 0.0);
     const size_t n = x.size() - maxLag - 2;
     for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {

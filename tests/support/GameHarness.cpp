@@ -2,6 +2,8 @@
 
 #include "platform/app/App.h"
 #include "platform/app/Report.h"
+#include "platform/storage/Prefs.h"
+#include "platform/storage/Storage.h"
 #include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -46,7 +48,11 @@ GameHarness::GameHarness(HarnessOptions options) : fingers_(10) {
     app.headless = true;
     app.start = options.startGame ? "game" : "";
     app.pilot = options.pilot;
-    app.dataDir = dir_.path();
+    app.dataDir = options.dataDir.empty() ? dir_.path() : options.dataDir;
+    if (!options.dataDir.empty()) {
+        Storage::SetDataDir(options.dataDir);
+        Prefs::Reload();
+    }
     App::SetOptions(app);
     App::inputHook = nullptr;
     Report::Clear();

@@ -32,6 +32,9 @@ struct HarnessOptions {
     bool startGame = true;       // --start game: a run begins at once
     std::string pilot = "none";  // "none" or "auto"
     int screenWidth = 1280, screenHeight = 720;
+    // A data folder that outlives the harness (another session of the same installation);
+    // empty: a fresh one removed with the harness.
+    std::string dataDir;
     // Extra command-line style options (report path, ...); seed, start and pilot above win.
     AppOptions app;
 };

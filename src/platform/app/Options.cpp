@@ -24,6 +24,9 @@ std::string Usage() {
            "  --verbose             debug lines on standard error too (always in the log "
            "file)\n"
            "  --fixed-step          windowed: fixed 1/60 s frames as fast as they draw\n"
+           "  --cloud-dir DIR       the saved-games \"cloud\" folder (two installs may share "
+           "one)\n"
+           "  --services MODE       local services: default | offline | slow | noads\n"
            "  --help                show this text\n";
 }
 
@@ -113,6 +116,15 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
             if (!value(o.scriptPath)) return std::nullopt;
         } else if (a == "--audio-out") {
             if (!value(o.audioOut)) return std::nullopt;
+        } else if (a == "--cloud-dir") {
+            if (!value(o.cloudDir)) return std::nullopt;
+        } else if (a == "--services") {
+            if (!value(v)) return std::nullopt;
+            if (v != "default" && v != "offline" && v != "slow" && v != "noads") {
+                error = "--services takes 'default', 'offline', 'slow' or 'noads', not '" + v + "'";
+                return std::nullopt;
+            }
+            o.services = v;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

@@ -21,6 +21,8 @@ struct AppOptions {
     std::string scriptPath;  // --script: scripted input steps
     std::string audioOut;  // WAV of everything the mixer produced
     bool fixedStep = false;  // windowed: fixed 1/60 s frames, drawn as fast as possible
+    std::string cloudDir;           // saved games folder; empty: inside the data folder
+    std::string services = "default";  // default | offline | slow | noads
 };
 
 // Parses the command line (without argv[0]). On error returns nothing and says why.

@@ -21,6 +21,14 @@ namespace vm {
 namespace {
 AudioSystem* g_current = nullptr;
 constexpr size_t kBakeChunk = AudioClip::kRate / 2;
+// Without threads (a browser build without them) the clips are made on the main thread,
+// a tenth of a second of sound each frame: well ahead of playback, and no long frame.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorker = false;
+#else
+constexpr bool kWorker = true;
+#endif
+constexpr size_t kFrameChunk = AudioClip::kRate / 10;
 constexpr size_t kRingFloats = size_t(AudioClip::kRate) * 4 * AudioEngine::kChannels;  // 4 s
 
 // On Linux SDL reaches ALSA through libasound, which prints several lines of its own to
@@ -82,7 +90,7 @@ bool AudioSystem::OpenDevice() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device_) return fail(SDL_GetError());
     stop_.store(false);
-    baker_ = std::thread([this] { BakeLoop(); });
+    if (kWorker) baker_ = std::thread([this] { BakeLoop(); });
     SDL_PauseAudioDevice(device_, 0);
     Log::Debug("sound device open: 48000 Hz stereo, " + std::to_string(have.samples) +
                " frames a buffer");
@@ -104,24 +112,26 @@ void AudioSystem::DeviceCallback(void* user, unsigned char* stream, int len) {
     self->ringHead_.store(head + n, std::memory_order_release);
 }
 
-void AudioSystem::BakeLoop() {
+bool AudioSystem::BakeNext(size_t frames) {
     // Wanted clips first (someone plays them), then the rest in the order they were made,
-    // half a second at a time, so music can start before it is finished.
+    // a chunk at a time, so music can start before it is finished.
+    std::shared_ptr<AudioClip> next;
+    for (const auto& c : AudioClip::Registered()) {
+        if (c->ready()) continue;
+        if (c->wanted()) {
+            next = c;
+            break;
+        }
+        if (!next) next = c;
+    }
+    if (!next) return false;
+    next->BakeSome(frames);
+    return true;
+}
+
+void AudioSystem::BakeLoop() {
     while (!stop_.load()) {
-        std::shared_ptr<AudioClip> next;
-        for (const auto& c : AudioClip::Registered()) {
-            if (c->ready()) continue;
-            if (c->wanted()) {
-                next = c;
-                break;
-            }
-            if (!next) next = c;
-        }
-        if (!next) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        next->BakeSome(kBakeChunk);
+        if (!BakeNext(kBakeChunk)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
@@ -260,6 +270,7 @@ double AudioSystem::Rms(const Meter& from, const Meter& to) {
 void AudioSystem::EndFrame() {
     Publish();
     if (device_) {
+        if (!kWorker) BakeNext(kFrameChunk);
         if (capturing_) DrainRing();
         return;
     }

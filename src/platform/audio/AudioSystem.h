@@ -55,6 +55,8 @@ class AudioSystem : public SceneSystem {
   private:
     static void DeviceCallback(void* self, unsigned char* stream, int len);
     void BakeLoop();
+    // Makes a chunk of the clip needed most; false when every clip is made.
+    bool BakeNext(size_t frames);
     void DrainRing();
 
     std::unique_ptr<AudioEngine> engine_;

@@ -50,6 +50,8 @@ public:
     static void FeedMouseButton(int button, bool down);
     static void FeedMouseMove(Vec2 position) { mousePos_ = position; }
     static void FeedKey(Key k, bool down);
+    // Someone handled this frame's press of the key: GetKeyDown reads false from now on.
+    static void ConsumeKeyDown(Key k) { keyDown_[static_cast<size_t>(k)] = false; }
     static void FeedTouchDown(int fingerId, Vec2 position);
     static void FeedTouchMove(int fingerId, Vec2 position);
     static void FeedTouchUp(int fingerId, Vec2 position);

@@ -48,7 +48,10 @@ bool Storage::SetDataDir(std::string dir) {
 const std::string& Storage::DataDir() {
     if (dataDir().empty()) {
         std::string dir;
-#ifdef VM_HAVE_SDL_PREFPATH
+#if defined(__EMSCRIPTEN__)
+        // In the browser: the folder the page keeps in IndexedDB (app/web/pre.js).
+        dir = "/data";
+#elif defined(VM_HAVE_SDL_PREFPATH)
         if (char* p = SDL_GetPrefPath("Velmora", "Velmora")) {
             dir = p;
             SDL_free(p);
@@ -216,7 +219,10 @@ bool Storage::WriteFileAtomic(const std::string& path, const Bytes& data, std::s
 bool Storage::Write(std::string_view name, const Bytes& data, std::string* error) {
     std::string p = PathOf(name);
     std::string why = "not a file name in the data folder";
-    if (!p.empty() && WriteFileAtomic(p, data, &why)) return true;
+    if (!p.empty() && WriteFileAtomic(p, data, &why)) {
+        if (onChanged) onChanged();
+        return true;
+    }
     const std::string line = "writing " + (p.empty() ? std::string(name) : p) + " failed: " + why;
     // A caller that takes the reason reports the failure in its own words.
     if (error) {
@@ -236,13 +242,17 @@ bool Storage::Delete(std::string_view name) {
     std::string p = PathOf(name);
     if (p.empty()) return false;
     std::error_code ec;
-    return fs::remove(p, ec);
+    bool removed = fs::remove(p, ec);
+    if (removed && onChanged) onChanged();
+    return removed;
 }
 
 bool Storage::Rename(std::string_view from, std::string_view to) {
     std::string a = PathOf(from), b = PathOf(to);
     if (a.empty() || b.empty()) return false;
-    return ::rename(a.c_str(), b.c_str()) == 0;
+    if (::rename(a.c_str(), b.c_str()) != 0) return false;
+    if (onChanged) onChanged();
+    return true;
 }
 
 namespace {

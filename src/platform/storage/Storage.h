@@ -9,6 +9,7 @@
 // caller can decide which of these make a file worth moving aside.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ public:
     // Moves a file aside to name + suffix, adding .1, .2, ... when that name is taken.
     // Returns the new name, or empty on failure.
     static std::string MoveAside(std::string_view name, std::string_view suffix = ".bad");
+
+    // Called after every change to the folder's files (a write, delete or rename), for a
+    // backend whose folder must be written back somewhere (the browser's IndexedDB).
+    static inline std::function<void()> onChanged;
 
     // The same for any path (the save tool works on files anywhere).
     static ReadResult ReadFileCapped(const std::string& path, size_t maxBytes);

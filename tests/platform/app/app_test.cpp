@@ -24,7 +24,8 @@ TEST(Options, ParsesEveryOption) {
     auto o = ParseOptions({"--window", "800x600", "--data-dir", "/tmp/x", "--seed", "9",
                            "--headless", "--frames", "120", "--start", "game", "--pilot", "auto",
                            "--report", "r.json", "--screenshot", "s.png", "--fullscreen",
-                           "--verbose", "--fixed-step"},
+                           "--verbose", "--fixed-step", "--cloud-dir", "/tmp/cloud",
+                           "--services", "slow"},
                           err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->windowWidth, 800);
@@ -42,6 +43,9 @@ TEST(Options, ParsesEveryOption) {
     EXPECT_FALSE(ParseOptions({}, err)->verbose);
     EXPECT_TRUE(o->fixedStep);
     EXPECT_FALSE(ParseOptions({}, err)->fixedStep);
+    EXPECT_EQ(o->cloudDir, "/tmp/cloud");
+    EXPECT_EQ(o->services, "slow");
+    EXPECT_EQ(ParseOptions({}, err)->services, "default");
 }
 
 TEST(Options, RejectsWhatIsWrongAndSaysWhy) {
@@ -61,6 +65,8 @@ TEST(Options, RejectsWhatIsWrongAndSaysWhy) {
         {{"--report", "--headless"}, "--report"},
         {{"--data-dir", ""}, "--data-dir"},
         {{"--report", ""}, "--report"},
+        {{"--services", "fast"}, "fast"},
+        {{"--cloud-dir"}, "--cloud-dir"},
     };
     for (auto& c : cases) {
         std::string err;

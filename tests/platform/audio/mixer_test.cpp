@@ -1,6 +1,10 @@
 // The software mixer, from rendered samples: levels through mixer groups, pitch by
 // resampling, loops, stops, clips made chunk by chunk, and the snapshot hand-over.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <cstdio>
@@ -266,6 +270,55 @@ TEST(AudioOut, HeadlessRunWritesTheMix) {
         s += x * x;
     }
     EXPECT_GT(std::sqrt(s / ((b.size() - 44) / 2)), 0.01);
+}
+
+}  // namespace
+}  // namespace vm
+
+namespace vm {
+namespace {
+
+// The device path: SDL's file-writing driver runs the callback on its own thread at the
+// device's pace, the way a sound card would. What the callback mixed reaches the capture,
+// and clips not yet made are made by the background worker.
+TEST(AudioDevice, TheCallbackThreadMixesThePublishedSources) {
+    test::TempDir dir;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", dir.File("device.raw").c_str(), 1);
+    {
+        Scene scene;
+        auto* audio = scene.EmplaceSystem<AudioSystem>();
+        ASSERT_TRUE(audio->OpenDevice());
+        audio->StartCapture();
+        const size_t n = 48000;
+        auto clip = std::make_shared<AudioClip>("made later", 1, n, true, [] {
+            auto k = std::make_shared<size_t>(0);
+            return [k](float* out, size_t frames) {
+                for (size_t i = 0; i < frames; ++i, ++*k)
+                    out[i] = 0.4f * std::sin(2 * M_PI * 500 * double(*k) / 48000);
+            };
+        });
+        AudioClip::Register(clip);
+        auto* s = scene.CreateObject("Source")->AddComponent<AudioSource>();
+        s->clip = clip;
+        s->loop = true;
+        s->Play();
+        // Frames until a quarter second of the tone has come back from the callback.
+        bool heard = false;
+        for (int i = 0; i < 3000 && !heard; ++i) {
+            scene.Frame(1.f / 60.f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto& c = audio->captured();
+            heard = c.size() / 2 >= 12000 && Rms(Channel(c, 0, c.size() / 2 - 12000)) > 0.25;
+        }
+        ASSERT_TRUE(heard);
+        EXPECT_TRUE(clip->ready());
+        const auto& c = audio->captured();
+        EXPECT_NEAR(test::Fundamental(Channel(c, 0, c.size() / 2 - 4800), kRate, 100, 1000), 500, 5);
+    }
+    SDL_Quit();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 }  // namespace
