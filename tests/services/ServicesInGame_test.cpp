@@ -306,14 +306,30 @@ TEST_F(ServicesGame, TheFinalScreenSharesTheRunsScore) {
     EXPECT_EQ(r.text.rfind("I have a score of " + std::to_string(score) + "\n\nVelmora\n", 0), 0u);
 }
 
+// Runs something once inside a frame, as the game's own crashes happen.
+struct OnceInAFrame : Component {
+    std::function<void()> fn;
+    void Update() override {
+        if (fn) fn();
+        fn = nullptr;
+    }
+};
+
 TEST_F(ServicesGame, ARunsEndSavesAndWritesTheCloudCopy) {
     StartRun();
     const int opens = fake_->saved.opens;
-    CrashAt(12.f);
+    auto* once = scene().CreateObject("Crash")->AddComponent<OnceInAFrame>();
+    PlayerMovement* rocket = h_->rocket();
+    once->fn = [rocket] {
+        ScoreController::Instance->DistanceUpdate(12.f);
+        rocket->DestroyPlayer();
+    };
+    h_->Frames(1);
     Deliver();
-    // At least one cloud write, each with the save of the moment its game opened.
-    ASSERT_GE(fake_->saved.opens, opens + 1);
-    ASSERT_FALSE(fake_->saved.commits.empty());
+    // The run's end saves the wallet and the career record in one write of the file, so
+    // one cloud write, holding the save of the moment its game opened.
+    EXPECT_EQ(fake_->saved.opens, opens + 1);
+    ASSERT_EQ(fake_->saved.commits.size(), 1u);
     auto g = SaveDataController::ByteArrayToGameData(fake_->saved.commits.back().data);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->progressData->gamesPlayed, 1);

@@ -119,14 +119,16 @@ TEST(LocalGameServices, SignInAnswersLaterAndSignOutIsRememberedForSilentSignIns
         g.SignOut();
         EXPECT_TRUE(g.PlayerName().empty());
     }
-    LocalGameServices again(folder, ServicesMode::Default, c.queue, 0);
     bool silent = true, interactive = false;
-    again.Authenticate(true, [&](bool ok) { silent = ok; });
-    c.Settle();
-    EXPECT_FALSE(silent);
-    again.Authenticate(false, [&](bool ok) { interactive = ok; });
-    c.Settle();
-    EXPECT_TRUE(interactive);
+    {
+        LocalGameServices again(folder, ServicesMode::Default, c.queue, 0);
+        again.Authenticate(true, [&](bool ok) { silent = ok; });
+        c.Settle();
+        EXPECT_FALSE(silent);
+        again.Authenticate(false, [&](bool ok) { interactive = ok; });
+        c.Settle();
+        EXPECT_TRUE(interactive);
+    }
     LocalGameServices third(folder, ServicesMode::Default, c.queue, 0);
     third.Authenticate(true, [&](bool ok) { silent = ok; });
     c.Settle();

@@ -41,7 +41,9 @@ void LocalGameServices::Load() {
             if (v.is_number()) achievements_[k] = std::clamp(v.get<double>(), 0.0, 100.0);
 }
 
-void LocalGameServices::Save() const {
+void LocalGameServices::Flush() {
+    if (!dirty_) return;
+    dirty_ = false;
     nlohmann::json j;
     j["player"] = player_;
     j["signedOut"] = signedOut_;

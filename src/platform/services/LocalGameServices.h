@@ -17,6 +17,11 @@ class LocalGameServices final : public GameServicesClient {
   public:
     // `folder` holds the profile; callbacks go through `queue` after `delay` seconds.
     LocalGameServices(std::string folder, ServicesMode mode, ServiceQueue& queue, float delay);
+    ~LocalGameServices() override { Flush(); }
+
+    // Writes the profile when it changed since the last write. Changes are written at most
+    // once a frame: a run's end reports up to eighteen values.
+    void Flush();
 
     void Initialise(bool enableSavedGames) override;
     void Authenticate(bool silent, Done done) override;
@@ -46,7 +51,7 @@ class LocalGameServices final : public GameServicesClient {
 
   private:
     void Load();
-    void Save() const;
+    void Save() { dirty_ = true; }
     void Answer(Done done, bool ok);
     void SignInNow(Done done, bool silent);
     void Finish(bool ok);
@@ -60,6 +65,7 @@ class LocalGameServices final : public GameServicesClient {
     bool signedIn_ = false;
     bool signedOut_ = false;  // remembered: a silent sign-in then fails
     bool savedGames_ = false;
+    bool dirty_ = false;
     std::map<std::string, int64_t> scores_;
     std::map<std::string, double> achievements_;
     // Interactive sign-ins waiting for the player's answer (one screen answers them all).

@@ -55,6 +55,7 @@ void LocalServices::PollInput() {
     if (Input::BackPressed() && onBackKey && onBackKey()) Input::ConsumeKeyDown(Key::Escape);
     ads_->Tick(Time::unscaledDeltaTime);
     queue_.Pump(Time::time);
+    games_->Flush();
 }
 
 }  // namespace vm
