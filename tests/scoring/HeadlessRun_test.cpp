@@ -48,8 +48,8 @@ TEST(HeadlessRun, AfterARunTheSaveHoldsItsAurasAndOneMoreGame) {
 
     ASSERT_TRUE(h.RunUntilDeath(60 * 240)) << "the pilot flew four minutes without a crash";
     // The death decision closes the run; after a run of more than 1000 m the revive offer
-    // counts down first (the wallet of a new save cannot pay for a revive).
-    ASSERT_TRUE(h.RunUntil([&] { return std::filesystem::exists(save); }, 60 * 10));
+    // comes first, and the pilot may watch a video and fly on to a second crash.
+    ASSERT_TRUE(h.RunUntil([&] { return std::filesystem::exists(save); }, 60 * 300));
     h.Frames(2);
     const PerGameData run = score->record();
     EXPECT_GT(run.distanceTravelled, 0);
