@@ -24,7 +24,7 @@ constexpr int kSources = 16;
 
 std::vector<std::shared_ptr<AudioClip>> BakedClips() {
     const SoundClips& c = GameSoundClips();
-    std::vector<std::shared_ptr<AudioClip>> v = {c.mainMenu, c.inGame, c.rain, c.engine,
+    std::vector<std::shared_ptr<AudioClip>> v = {c.mainMenu, c.inGame, c.rain,      c.engine,
                                                  c.thunder,  c.blast,  c.destroyed, c.click};
     for (auto& clip : v) clip->BakeAll();
     return v;
@@ -36,7 +36,7 @@ void BM_Mix10msWith16Sources(benchmark::State& state) {
     VoiceParams* v = engine.BackSnapshot();
     for (int i = 0; i < kSources; ++i) {
         // Every voice loops, so all 16 stay live for the whole measurement.
-        v[i] = {clips[i % clips.size()].get(), uint32_t(i + 1), true, true, 0.05f,
+        v[i] = {clips[i % clips.size()].get(),           uint32_t(i + 1), true, true, 0.05f,
                 i % 3 == 0 ? 1.f : 1.f + 0.37f * (i % 5)};
     }
     engine.Publish(kSources);

@@ -13,32 +13,33 @@ namespace {
 
 using namespace synth;
 
-size_t Frames(float seconds) { return static_cast<size_t>(seconds * kRate); }
+size_t Frames(float seconds) {
+    return static_cast<size_t>(seconds * kRate);
+}
 
 // A one-shot made all at once: `fill` writes the whole clip, which is then scaled so its
 // loudest sample is `peak`.
 std::shared_ptr<AudioClip> OneShotClip(const char* name, int channels, float seconds, float peak,
                                        std::function<void(std::vector<float>&)> fill) {
     const size_t frames = Frames(seconds);
-    return AudioClip::Register(std::make_shared<AudioClip>(
-        name, channels, frames, false, [=] {
-            auto data = std::make_shared<std::vector<float>>(frames * channels, 0.f);
-            fill(*data);
-            float m = 0;
-            for (float x : *data) m = std::max(m, std::fabs(x));
-            if (m > 0)
-                for (float& x : *data) x *= peak / m;
-            // The last few milliseconds fade out, so no clip ends on a step.
-            const size_t fade = std::min<size_t>(frames, Frames(0.01f));
-            for (size_t i = 0; i < fade; ++i)
-                for (int c = 0; c < channels; ++c)
-                    (*data)[(frames - 1 - i) * channels + c] *= static_cast<float>(i) / fade;
-            auto pos = std::make_shared<size_t>(0);
-            return [data, pos, channels](float* out, size_t n) {
-                std::copy_n(data->data() + *pos * channels, n * channels, out);
-                *pos += n;
-            };
-        }));
+    return AudioClip::Register(std::make_shared<AudioClip>(name, channels, frames, false, [=] {
+        auto data = std::make_shared<std::vector<float>>(frames * channels, 0.f);
+        fill(*data);
+        float m = 0;
+        for (float x : *data) m = std::max(m, std::fabs(x));
+        if (m > 0)
+            for (float& x : *data) x *= peak / m;
+        // The last few milliseconds fade out, so no clip ends on a step.
+        const size_t fade = std::min<size_t>(frames, Frames(0.01f));
+        for (size_t i = 0; i < fade; ++i)
+            for (int c = 0; c < channels; ++c)
+                (*data)[(frames - 1 - i) * channels + c] *= static_cast<float>(i) / fade;
+        auto pos = std::make_shared<size_t>(0);
+        return [data, pos, channels](float* out, size_t n) {
+            std::copy_n(data->data() + *pos * channels, n * channels, out);
+            *pos += n;
+        };
+    }));
 }
 
 // A small event (a drop, a crackle) placed in a loop.
@@ -72,11 +73,13 @@ std::shared_ptr<AudioClip> RainClip() {
         const int bubbles = static_cast<int>(seconds * 30);
         std::vector<Blip> one;
         for (int k = 0; k < smallDrops; ++k)
-            one.push_back({static_cast<int64_t>(rng.Uniform() * L), 0.f, rng.Range(0.0003f, 0.0016f),
-                           std::pow(rng.Uniform(), 4.f) * 0.9f, rng.Bipolar(), uint64_t(k) + 100});
+            one.push_back({static_cast<int64_t>(rng.Uniform() * L), 0.f,
+                           rng.Range(0.0003f, 0.0016f), std::pow(rng.Uniform(), 4.f) * 0.9f,
+                           rng.Bipolar(), uint64_t(k) + 100});
         for (int k = 0; k < bubbles; ++k)
             one.push_back({static_cast<int64_t>(rng.Uniform() * L), rng.Range(900.f, 2600.f),
-                           rng.Range(0.004f, 0.009f), rng.Range(0.03f, 0.12f), rng.Bipolar() * 0.8f});
+                           rng.Range(0.004f, 0.009f), rng.Range(0.03f, 0.12f),
+                           rng.Bipolar() * 0.8f});
         for (const Blip& b : one) {
             st->drops.push_back(b);
             Blip e = b;
@@ -107,15 +110,18 @@ std::shared_ptr<AudioClip> RainClip() {
                 const float gust = 1.f + 0.18f * std::sin(2.f * kPi * t / 8.f) +
                                    0.08f * std::sin(2.f * kPi * t * 3.f / 8.f + 1.f);
                 const float wl = HashNoise(k, 1), wr = HashNoise(k, 2);
-                const float bl = st->hpL.Hp(st->bedL.Process(wl)) * 0.5f + st->lowL.Process(wl) * 0.35f;
-                const float br = st->hpR.Hp(st->bedR.Process(wr)) * 0.5f + st->lowR.Process(wr) * 0.35f;
+                const float bl =
+                    st->hpL.Hp(st->bedL.Process(wl)) * 0.5f + st->lowL.Process(wl) * 0.35f;
+                const float br =
+                    st->hpR.Hp(st->bedR.Process(wr)) * 0.5f + st->lowR.Process(wr) * 0.35f;
                 out[2 * i] = bl * gust;
                 out[2 * i + 1] = br * gust;
             }
             st->patter.assign(2 * n, 0.f);
             float* pat = st->patter.data();
             for (const Blip& d : st->live) {
-                const float pl = std::sqrt(0.5f * (1.f - d.pan)), pr = std::sqrt(0.5f * (1.f + d.pan));
+                const float pl = std::sqrt(0.5f * (1.f - d.pan)),
+                            pr = std::sqrt(0.5f * (1.f + d.pan));
                 const int64_t len = static_cast<int64_t>(d.decay * 7.f * kRate);
                 const int64_t a = std::max(d.start, start), b = std::min(d.start + len, end);
                 for (int64_t f = a; f < b; ++f) {
@@ -124,10 +130,11 @@ std::shared_ptr<AudioClip> RainClip() {
                     if (d.freq > 0.f) {
                         // A bubble rings and rises in pitch as it closes.
                         const float ph = 2.f * kPi * d.freq * (t + t * t / (d.decay * 6.f));
-                        s = std::sin(ph) * std::exp(-t / d.decay) * d.amp * std::min(1.f, t * 20000.f);
+                        s = std::sin(ph) * std::exp(-t / d.decay) * d.amp *
+                            std::min(1.f, t * 20000.f);
                     } else {
-                        s = HashNoise(static_cast<uint64_t>(f - d.start), d.seed) * std::exp(-t / d.decay) *
-                            d.amp;
+                        s = HashNoise(static_cast<uint64_t>(f - d.start), d.seed) *
+                            std::exp(-t / d.decay) * d.amp;
                     }
                     pat[2 * (f - start)] += s * pl;
                     pat[2 * (f - start) + 1] += s * pr;
@@ -216,7 +223,8 @@ void ThunderFill(std::vector<float>& d) {
         const float t = static_cast<float>(i) / kRate;
         float band = 0;
         crackBand.Process(rng.Bipolar(), &band);
-        const float crack = crackTop.Process(band) * std::exp(-t * 12.f) * std::min(1.f, t * 4000.f) * 2.2f;
+        const float crack =
+            crackTop.Process(band) * std::exp(-t * 12.f) * std::min(1.f, t * 4000.f) * 2.2f;
         brownL = brownL * 0.995f + rng.Bipolar() * 0.1f;
         brownR = brownR * 0.995f + rng.Bipolar() * 0.1f;
         // Rolling: the loudness wanders, slowly, differently on each side.
@@ -229,8 +237,12 @@ void ThunderFill(std::vector<float>& d) {
         float ml = 0, mr = 0;
         midL.Process(rng.Bipolar(), &ml);
         midR.Process(rng.Bipolar(), &mr);
-        d[2 * i] = crack + (rumble2L.Process(rumble1L.Process(brownL)) * 2.2f * env + ml * 0.35f * midEnv) * rl;
-        d[2 * i + 1] = crack + (rumble2R.Process(rumble1R.Process(brownR)) * 2.2f * env + mr * 0.35f * midEnv) * rr;
+        d[2 * i] =
+            crack +
+            (rumble2L.Process(rumble1L.Process(brownL)) * 2.2f * env + ml * 0.35f * midEnv) * rl;
+        d[2 * i + 1] =
+            crack +
+            (rumble2R.Process(rumble1R.Process(brownR)) * 2.2f * env + mr * 0.35f * midEnv) * rr;
     }
     for (const Blip& c : crackles) {
         const float pl = std::sqrt(0.5f * (1.f - c.pan)), pr = std::sqrt(0.5f * (1.f + c.pan));
@@ -346,7 +358,8 @@ const SoundClips& GameSoundClips() {
         c.engine = EngineClip();
         c.rain = RainClip();
         c.mainMenu = MakeMainMenuTheme();
-        c.blast = OneShotClip("Blast", 2, 2.4f, 0.8f, [](std::vector<float>& d) { BlastFill(d, 7, 1.f); });
+        c.blast = OneShotClip("Blast", 2, 2.4f, 0.8f,
+                              [](std::vector<float>& d) { BlastFill(d, 7, 1.f); });
         c.destroyed = OneShotClip("RocketDestroyed", 2, 3.f, 0.9f, DestroyedFill);
         c.thunder = OneShotClip("Thunder", 2, 9.f, 0.32f, ThunderFill);
         c.inGame = MakeInGameTrack();

@@ -11,7 +11,9 @@
 namespace vm {
 
 namespace {
-float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.f, 1.f); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * std::clamp(t, 0.f, 1.f);
+}
 }  // namespace
 
 void SoundManager::Awake() {
@@ -146,9 +148,13 @@ void SoundManager::OneShot(const Template& t) {
     scene().Destroy(o, 10.f);
 }
 
-void SoundManager::Thunder() { OneShot(thunderSound); }
+void SoundManager::Thunder() {
+    OneShot(thunderSound);
+}
 
-void SoundManager::Blast() { OneShot(blastSound); }
+void SoundManager::Blast() {
+    OneShot(blastSound);
+}
 
 void SoundManager::SetRocketEnginePitch(float value) {
     if (auto* s = rocketEngine.Get()) s->pitch = 1.f + 0.5f * value;

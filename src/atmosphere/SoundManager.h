@@ -28,10 +28,10 @@ class SoundManager : public Component {
     Ref<AudioSource> mainMenuSound;
     Ref<AudioSource> inGameMusic;
     Ref<AudioSource> rainSound;
-    Ref<AudioSource> rocketEngine;     // started and stopped by the game controller
-    Ref<AudioSource> rocketDestroyed;  // played by the game controller at a crash
-    Ref<AudioSource> uiClick;          // every button press
-    Template thunderSound, blastSound; // one-shot sound objects
+    Ref<AudioSource> rocketEngine;      // started and stopped by the game controller
+    Ref<AudioSource> rocketDestroyed;   // played by the game controller at a crash
+    Ref<AudioSource> uiClick;           // every button press
+    Template thunderSound, blastSound;  // one-shot sound objects
 
     void Awake() override;
     // The start-up step; the game controller runs it again at every new run.

@@ -42,23 +42,40 @@ struct InstMix {
 
 InstMix MixOf(Inst i) {
     switch (i) {
-        case Inst::Pad: return {0.05f, 0.f, 0.35f, 0.f, true};
-        case Inst::Keys: return {0.21f, -0.25f, 0.3f, 0.12f, false};
-        case Inst::Bell: return {0.09f, 0.35f, 0.45f, 0.25f, false};
-        case Inst::Flute: return {0.20f, 0.1f, 0.3f, 0.15f, false};
-        case Inst::SoftBass: return {0.26f, 0.f, 0.05f, 0.f, false};
-        case Inst::Pluck: return {0.15f, 0.3f, 0.2f, 0.25f, true};
-        case Inst::Bass: return {0.6f, 0.f, 0.02f, 0.f, true};
-        case Inst::Lead: return {0.16f, -0.1f, 0.25f, 0.22f, false};
-        case Inst::Kick: return {0.65f, 0.f, 0.02f, 0.f, false};
-        case Inst::SoftKick: return {0.45f, 0.f, 0.06f, 0.f, false};
-        case Inst::Snare: return {0.6f, 0.05f, 0.18f, 0.f, false};
-        case Inst::Clap: return {0.9f, -0.05f, 0.2f, 0.f, false};
-        case Inst::Hat: return {0.3f, 0.3f, 0.05f, 0.f, false};
-        case Inst::OpenHat: return {0.22f, -0.3f, 0.08f, 0.f, false};
-        case Inst::Shaker: return {0.1f, -0.35f, 0.1f, 0.f, false};
-        case Inst::Rim: return {0.2f, 0.2f, 0.25f, 0.f, false};
-        case Inst::Crash: return {0.16f, 0.15f, 0.2f, 0.f, false};
+        case Inst::Pad:
+            return {0.05f, 0.f, 0.35f, 0.f, true};
+        case Inst::Keys:
+            return {0.21f, -0.25f, 0.3f, 0.12f, false};
+        case Inst::Bell:
+            return {0.09f, 0.35f, 0.45f, 0.25f, false};
+        case Inst::Flute:
+            return {0.20f, 0.1f, 0.3f, 0.15f, false};
+        case Inst::SoftBass:
+            return {0.26f, 0.f, 0.05f, 0.f, false};
+        case Inst::Pluck:
+            return {0.15f, 0.3f, 0.2f, 0.25f, true};
+        case Inst::Bass:
+            return {0.6f, 0.f, 0.02f, 0.f, true};
+        case Inst::Lead:
+            return {0.16f, -0.1f, 0.25f, 0.22f, false};
+        case Inst::Kick:
+            return {0.65f, 0.f, 0.02f, 0.f, false};
+        case Inst::SoftKick:
+            return {0.45f, 0.f, 0.06f, 0.f, false};
+        case Inst::Snare:
+            return {0.6f, 0.05f, 0.18f, 0.f, false};
+        case Inst::Clap:
+            return {0.9f, -0.05f, 0.2f, 0.f, false};
+        case Inst::Hat:
+            return {0.3f, 0.3f, 0.05f, 0.f, false};
+        case Inst::OpenHat:
+            return {0.22f, -0.3f, 0.08f, 0.f, false};
+        case Inst::Shaker:
+            return {0.1f, -0.35f, 0.1f, 0.f, false};
+        case Inst::Rim:
+            return {0.2f, 0.2f, 0.25f, 0.f, false};
+        case Inst::Crash:
+            return {0.16f, 0.15f, 0.2f, 0.f, false};
     }
     return {0, 0, 0, 0, false};
 }
@@ -66,25 +83,74 @@ InstMix MixOf(Inst i) {
 // How long a note sounds after its gate closes, in seconds.
 float TailOf(Inst i) {
     switch (i) {
-        case Inst::Pad: return 1.4f;
-        case Inst::Keys: return 0.6f;
-        case Inst::Bell: return 3.f;
-        case Inst::Flute: return 0.35f;
-        case Inst::SoftBass: return 0.2f;
-        case Inst::Pluck: return 0.25f;
-        case Inst::Bass: return 0.05f;
-        case Inst::Lead: return 0.2f;
-        case Inst::Kick: return 0.45f;
-        case Inst::SoftKick: return 0.5f;
-        case Inst::Snare: return 0.35f;
-        case Inst::Clap: return 0.4f;
-        case Inst::Hat: return 0.08f;
-        case Inst::OpenHat: return 0.5f;
-        case Inst::Shaker: return 0.12f;
-        case Inst::Rim: return 0.1f;
-        case Inst::Crash: return 3.5f;
+        case Inst::Pad:
+            return 1.4f;
+        case Inst::Keys:
+            return 0.6f;
+        case Inst::Bell:
+            return 3.f;
+        case Inst::Flute:
+            return 0.35f;
+        case Inst::SoftBass:
+            return 0.2f;
+        case Inst::Pluck:
+            return 0.25f;
+        case Inst::Bass:
+            return 0.05f;
+        case Inst::Lead:
+            return 0.2f;
+        case Inst::Kick:
+            return 0.45f;
+        case Inst::SoftKick:
+            return 0.5f;
+        case Inst::Snare:
+            return 0.35f;
+        case Inst::Clap:
+            return 0.4f;
+        case Inst::Hat:
+            return 0.08f;
+        case Inst::OpenHat:
+            return 0.5f;
+        case Inst::Shaker:
+            return 0.12f;
+        case Inst::Rim:
+            return 0.1f;
+        case Inst::Crash:
+            return 3.5f;
     }
     return 0.1f;
+}
+
+// How loosely an instrument is played: timing (seconds either way), loudness (fraction
+// either way) and how far its notes spread across the stereo field. The kick, the clap and
+// the bass stay tight: they are the grid.
+struct Feel {
+    float timing, velocity, spread;
+};
+
+Feel FeelOf(Inst i) {
+    switch (i) {
+        case Inst::Pad:
+            return {0.006f, 0.05f, 0.45f};
+        case Inst::Keys:
+            return {0.006f, 0.12f, 0.3f};
+        case Inst::Bell:
+            return {0.004f, 0.1f, 0.5f};
+        case Inst::Flute:
+            return {0.008f, 0.08f, 0.f};
+        case Inst::Lead:
+            return {0.004f, 0.06f, 0.f};
+        case Inst::Pluck:
+            return {0.002f, 0.1f, 0.35f};
+        case Inst::Hat:
+        case Inst::OpenHat:
+        case Inst::Shaker:
+            return {0.003f, 0.15f, 0.1f};
+        case Inst::Rim:
+            return {0.004f, 0.1f, 0.f};
+        default:
+            return {0.f, 0.f, 0.f};
+    }
 }
 
 struct Note {
@@ -111,8 +177,10 @@ int NoteNumber(const std::string& s) {
     static const int pcs[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
     int pc = pcs[s[0] - 'A'];
     size_t i = 1;
-    if (i < s.size() && s[i] == '#') ++pc, ++i;
-    else if (i < s.size() && s[i] == 'b') --pc, ++i;
+    if (i < s.size() && s[i] == '#')
+        ++pc, ++i;
+    else if (i < s.size() && s[i] == 'b')
+        --pc, ++i;
     return 12 * (std::stoi(s.substr(i)) + 1) + pc;
 }
 
@@ -131,13 +199,14 @@ void AddMelody(Song& song, int bar, const std::string& line, Inst inst, float ve
         const size_t colon = tok.find(':');
         const double len = std::stod(tok.substr(colon + 1));
         const std::string name = tok.substr(0, colon);
-        if (name != "r") song.notes.push_back({beat, len * legato, float(NoteNumber(name)), vel, inst});
+        if (name != "r")
+            song.notes.push_back({beat, len * legato, float(NoteNumber(name)), vel, inst});
         beat += len;
     }
 }
 
-void AddChord(Song& song, double beat, double len, const std::vector<std::string>& names,
-              Inst inst, float vel) {
+void AddChord(Song& song, double beat, double len, const std::vector<std::string>& names, Inst inst,
+              float vel) {
     for (const auto& n : names) song.notes.push_back({beat, len, float(NoteNumber(n)), vel, inst});
 }
 
@@ -161,11 +230,17 @@ class SongRenderer {
             for (size_t k = 0; k < song.notes.size(); ++k) {
                 const Note& n = song.notes[k];
                 Event e;
-                e.start = static_cast<int64_t>(std::llround(n.beat * fpb)) - copy * loop_;
+                const Feel f = FeelOf(n.inst);
+                // A player's hand: a few milliseconds early or late, a little softer or
+                // harder; the same for the note's copy, so the loop still joins.
+                const double late = f.timing * HashNoise(k, 5);
+                e.start =
+                    static_cast<int64_t>(std::llround(n.beat * fpb + late * kRate)) - copy * loop_;
                 e.gate = static_cast<float>(n.len * 60.0 / song.bpm);
                 e.end = e.start + static_cast<int64_t>((e.gate + TailOf(n.inst)) * kRate) + 1;
                 e.hz = MidiToHz(n.midi);
-                e.vel = n.vel;
+                e.vel = n.vel * (1.f + f.velocity * HashNoise(k, 6));
+                e.pan = std::clamp(MixOf(n.inst).pan + f.spread * HashNoise(k, 7), -1.f, 1.f);
                 e.inst = n.inst;
                 e.seed = k * 7919 + 13;
                 events_.push_back(e);
@@ -188,7 +263,7 @@ class SongRenderer {
     static constexpr size_t kBlock = 256;
     struct Event {
         int64_t start, end;
-        float gate, hz, vel;
+        float gate, hz, vel, pan;
         Inst inst;
         uint64_t seed;
     };
@@ -224,8 +299,8 @@ class SongRenderer {
             RenderVoice(v, start, from, to);
             const InstMix m = MixOf(v.e.inst);
             const float g = m.gain * v.e.vel;
-            const float pl = std::cos((m.pan + 1.f) * kPi / 4.f) * 1.4142f;
-            const float pr = std::sin((m.pan + 1.f) * kPi / 4.f) * 1.4142f;
+            const float pl = std::cos((v.e.pan + 1.f) * kPi / 4.f) * 1.4142f;
+            const float pr = std::sin((v.e.pan + 1.f) * kPi / 4.f) * 1.4142f;
             float* L = m.ducked ? duckL_ : plainL_;
             float* R = m.ducked ? duckR_ : plainR_;
             for (size_t i = from; i < to; ++i) {
@@ -254,7 +329,8 @@ class SongRenderer {
         const float inc = e.hz / kRate;
         const float gate = e.gate;
         for (size_t i = from; i < to; ++i) {
-            const float t = static_cast<float>(blockStart + static_cast<int64_t>(i) - e.start) / kRate;
+            const float t =
+                static_cast<float>(blockStart + static_cast<int64_t>(i) - e.start) / kRate;
             float s = 0;
             switch (e.inst) {
                 case Inst::Pad: {
@@ -326,7 +402,8 @@ class SongRenderer {
                     const float a = env.Value(t, gate);
                     const float vib = 1.f + 0.005f * std::sin(2.f * kPi * 5.5f * t) *
                                                 std::min(1.f, std::max(0.f, t - 0.18f) * 4.f);
-                    const float x = v.o[0].Saw(inc * vib * 0.9954f) + v.o[1].Saw(inc * vib * 1.0046f) +
+                    const float x = v.o[0].Saw(inc * vib * 0.9954f) +
+                                    v.o[1].Saw(inc * vib * 1.0046f) +
                                     0.45f * v.o[2].Square(inc * vib * 0.5f);
                     if ((i & 15) == 0) v.f.Set(1600.f + 2600.f * a, 0.9f);
                     s = v.f.Process(x) * a;
@@ -335,7 +412,8 @@ class SongRenderer {
                 case Inst::Kick:
                 case Inst::SoftKick: {
                     const bool soft = e.inst == Inst::SoftKick;
-                    const float f = (soft ? 48.f : 44.f) + (soft ? 80.f : 120.f) * std::exp(-t * 30.f);
+                    const float f =
+                        55.f + (soft ? 75.f : 110.f) * std::exp(-t * 30.f);  // rests on A
                     v.kickPhase += f / kRate;
                     const float amp = std::exp(-t * (soft ? 8.f : 6.5f));
                     const float click = soft ? 0.f : v.rng.Bipolar() * std::exp(-t * 900.f) * 0.5f;
@@ -412,12 +490,12 @@ class SongRenderer {
 };
 
 std::shared_ptr<AudioClip> SongClip(const char* name, std::shared_ptr<const Song> song) {
-    const auto frames =
-        static_cast<size_t>(std::llround(song->Beats() * kRate * 60.0 / song->bpm));
+    const auto frames = static_cast<size_t>(std::llround(song->Beats() * kRate * 60.0 / song->bpm));
     return AudioClip::Register(std::make_shared<AudioClip>(name, 2, frames, true, [song] {
         auto r = std::make_shared<SongRenderer>(*song);
-        return LoopGenerator([r, song](float* out, int64_t start, size_t n) { r->Render(out, start, n); },
-                             static_cast<size_t>(5 * kRate));
+        return LoopGenerator(
+            [r, song](float* out, int64_t start, size_t n) { r->Render(out, start, n); },
+            static_cast<size_t>(5 * kRate));
     }));
 }
 
@@ -480,7 +558,8 @@ std::shared_ptr<const Song> MenuSong() {
         // A bell on the last bar of each phrase.
         if (b % 4 == 3) {
             s->notes.push_back({at, 1.5, float(NoteNumber(bar.pad.back()) + 12), 0.8f, Inst::Bell});
-            s->notes.push_back({at + 1.5, 1.5, float(NoteNumber(bar.pad[2]) + 24), 0.6f, Inst::Bell});
+            s->notes.push_back(
+                {at + 1.5, 1.5, float(NoteNumber(bar.pad[2]) + 24), 0.6f, Inst::Bell});
         }
         // Drums: a shaker in swung eighths throughout; kick and rim from the third bar.
         for (int k = 0; k < 8; ++k) {
@@ -537,13 +616,13 @@ std::shared_ptr<const Song> RunSong() {
         std::vector<std::string> chord;
         std::string bass;
     };
-    const Bar Am{{"A3", "C4", "E4"}, "A1"}, F{{"A3", "C4", "F4"}, "F1"}, C{{"G3", "C4", "E4"}, "C2"},
-        G{{"G3", "B3", "D4"}, "G1"}, G2{{"B3", "D4", "G4"}, "G1"}, E{{"G#3", "B3", "E4"}, "E1"},
-        Dm{{"A3", "D4", "F4"}, "D2"};
+    const Bar Am{{"A3", "C4", "E4"}, "A1"}, F{{"A3", "C4", "F4"}, "F1"},
+        C{{"G3", "C4", "E4"}, "C2"}, G{{"G3", "B3", "D4"}, "G1"}, G2{{"B3", "D4", "G4"}, "G1"},
+        E{{"G#3", "B3", "E4"}, "E1"}, Dm{{"A3", "D4", "F4"}, "D2"};
     // Four eight-bar sections: the groove, the tune, the tune higher, then a breakdown
     // that builds back up into the top of the loop.
-    const std::vector<Bar> bars = {Am, F, C, G,  Am, F,  C,  E, F,  G2, Am, Am, F, G2, C, E,
-                                   Dm, F, Am, G2, Dm, F, E, E, Am, F,  C,  G,  Am, F, G2, E};
+    const std::vector<Bar> bars = {Am, F, C,  G,  Am, F, C, E, F,  G2, Am, Am, F,  G2, C,  E,
+                                   Dm, F, Am, G2, Dm, F, E, E, Am, F,  C,  G,  Am, F,  G2, E};
     for (int b = 0; b < 32; ++b) {
         const Bar& bar = bars[b];
         const double at = b * 4.0;
@@ -569,14 +648,16 @@ std::shared_ptr<const Song> RunSong() {
         if (!(breakdown && b < 26)) {
             for (int k = 0; k < 16; ++k) {
                 const float vel = (k % 4 == 0 ? 1.f : (k % 2 ? 0.55f : 0.75f)) * arpLevel;
-                s->notes.push_back({at + k * 0.25, 0.18, float(notes[pattern[k]]), vel, Inst::Pluck});
+                s->notes.push_back(
+                    {at + k * 0.25, 0.18, float(notes[pattern[k]]), vel, Inst::Pluck});
             }
         }
         // Drums.
         static const float hats[4] = {0.45f, 0.25f, 0.9f, 0.3f};
         if (breakdown) {
             if (b >= 26)
-                for (int k = 0; k < 4; ++k) AddDrum(*s, at + k + 0.5, Inst::OpenHat, 0.4f + 0.1f * (b - 26));
+                for (int k = 0; k < 4; ++k)
+                    AddDrum(*s, at + k + 0.5, Inst::OpenHat, 0.4f + 0.1f * (b - 26));
         } else {
             for (int k = 0; k < 4; ++k) AddDrum(*s, at + k, Inst::Kick, 1.f);
             if (!fill) {
@@ -600,12 +681,14 @@ std::shared_ptr<const Song> RunSong() {
     }
     // The breakdown's long notes, then the hook again on the lead as it builds.
     AddMelody(*s, 24, "A5:3 G5:1 F5:4 E5:2 G5:2 D5:4", Inst::Lead, 0.75f);
-    AddMelody(*s, 28, "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 F5:0.75 F5:0.75 A5:0.5 C6:2 "
-                      "G5:0.75 G5:0.75 B5:0.5 D6:1 B5:1 G#5:0.75 G#5:0.75 B5:0.5 E6:2",
+    AddMelody(*s, 28,
+              "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 F5:0.75 F5:0.75 A5:0.5 C6:2 "
+              "G5:0.75 G5:0.75 B5:0.5 D6:1 B5:1 G#5:0.75 G#5:0.75 B5:0.5 E6:2",
               Inst::Lead, 0.9f, 0.85f);
     // A hook on the bell in the second four bars, then the lead's two phrases.
-    AddMelody(*s, 4, "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 F5:0.75 F5:0.75 A5:0.5 C6:2 "
-                     "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 G#5:0.75 G#5:0.75 B5:0.5 E6:2",
+    AddMelody(*s, 4,
+              "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 F5:0.75 F5:0.75 A5:0.5 C6:2 "
+              "E5:0.75 E5:0.75 A5:0.5 G5:1 E5:1 G#5:0.75 G#5:0.75 B5:0.5 E6:2",
               Inst::Bell, 0.9f, 0.8f);
     AddMelody(*s, 8,
               "A5:0.75 C6:0.75 A5:0.5 G5:1 F5:1 "
@@ -632,8 +715,12 @@ std::shared_ptr<const Song> RunSong() {
 
 }  // namespace
 
-std::shared_ptr<AudioClip> MakeMainMenuTheme() { return SongClip("MainMenuTheme", MenuSong()); }
+std::shared_ptr<AudioClip> MakeMainMenuTheme() {
+    return SongClip("MainMenuTheme", MenuSong());
+}
 
-std::shared_ptr<AudioClip> MakeInGameTrack() { return SongClip("InGameTrack", RunSong()); }
+std::shared_ptr<AudioClip> MakeInGameTrack() {
+    return SongClip("InGameTrack", RunSong());
+}
 
 }  // namespace vm

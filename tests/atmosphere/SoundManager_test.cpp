@@ -119,7 +119,8 @@ TEST_F(Sound, FadesEndOnTheirValue) {
 TEST_F(Sound, RainVolumeFollowsTheFactorClamped) {
     struct Case {
         float factor, db;
-    } cases[] = {{0.5f, -20.f}, {0.f, -40.f}, {1.f, 0.f}, {1.7f, 0.f}, {-0.3f, -40.f}, {0.25f, -30.f}};
+    } cases[] = {{0.5f, -20.f}, {0.f, -40.f},   {1.f, 0.f},
+                 {1.7f, 0.f},   {-0.3f, -40.f}, {0.25f, -30.f}};
     for (const Case& c : cases) {
         sm().SetRainVolume(c.factor);
         EXPECT_FLOAT_EQ(Sfx("RainVolume"), c.db) << c.factor;
@@ -148,7 +149,8 @@ TEST_F(Sound, ThunderAndBlastObjectsGoTenSecondsAfterCreation) {
     struct Case {
         const char* name;
         void (SoundManager::*make)();
-    } cases[] = {{"ThunderSound(Clone)", &SoundManager::Thunder}, {"BlastSound(Clone)", &SoundManager::Blast}};
+    } cases[] = {{"ThunderSound(Clone)", &SoundManager::Thunder},
+                 {"BlastSound(Clone)", &SoundManager::Blast}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double t0 = Time::time;
@@ -237,7 +239,8 @@ TEST_F(Sound, APausedGameRendersSilence) {
     h_->Seconds(1.f);
     EXPECT_NEAR(AudioSystem::Rms(g0, audio.MeterOf(*sm().inGameMusic)) / track, 0.01, 0.004);
     EXPECT_LT(MixRms(1.f), playing * 0.015);
-    EXPECT_LT(test::Peak(test::Channel(audio.captured(), 0, audio.captured().size() / 2 - 48000)), 0.01f);
+    EXPECT_LT(test::Peak(test::Channel(audio.captured(), 0, audio.captured().size() / 2 - 48000)),
+              0.01f);
     App::SetFocused(true);
     h_->Seconds(0.5f);
     EXPECT_GT(MixRms(0.4f), playing * 0.5);
@@ -261,7 +264,8 @@ class SoundSwitches : public ::testing::Test {
         o->SetActive(false);
         r.sm = o->AddComponent<SoundManager>();
         r.sm->musicMixer = AudioMixer::Create("Music");
-        for (const char* p : {"MusicVolume", "InGame", "MainMenu"}) r.sm->musicMixer->AddParameter(p, 0);
+        for (const char* p : {"MusicVolume", "InGame", "MainMenu"})
+            r.sm->musicMixer->AddParameter(p, 0);
         r.sm->sfxMixer = AudioMixer::Create("Effects");
         for (const char* p : {"SfxVolume", "RainVolume"}) r.sm->sfxMixer->AddParameter(p, 0);
         r.sm->musicToggle = r.music;
@@ -324,8 +328,9 @@ TEST(SoundEngine, PitchOneAndAHalfRaisesTheFundamentalByHalf) {
     EXPECT_NEAR(f[1] / f[0], 1.5, 0.015);
 }
 
-// Every loop joins its end to its start with no step larger than its ordinary ones.
-TEST(SoundLoops, LoopPointsHaveNoClick) {
+// Every loop joins its end to its start with no step larger than its ordinary ones (the
+// 99.9th percentile of its steps).
+TEST(SoundLoops, LoopPointsHaveNoClickAndTheMusicKeepsTime) {
     const SoundClips& c = GameSoundClips();
     for (const auto& clip : {c.mainMenu, c.inGame, c.rain, c.engine}) {
         SCOPED_TRACE(clip->name());
@@ -335,7 +340,8 @@ TEST(SoundLoops, LoopPointsHaveNoClick) {
         for (int k = 0; k < ch; ++k) {
             std::vector<float> steps;
             for (size_t i = 1; i < n; ++i)
-                steps.push_back(std::fabs(clip->data()[i * ch + k] - clip->data()[(i - 1) * ch + k]));
+                steps.push_back(
+                    std::fabs(clip->data()[i * ch + k] - clip->data()[(i - 1) * ch + k]));
             std::sort(steps.begin(), steps.end());
             const float ordinary = steps[steps.size() * 999 / 1000];
             const float seam = std::fabs(clip->data()[k] - clip->data()[(n - 1) * ch + k]);
@@ -344,6 +350,32 @@ TEST(SoundLoops, LoopPointsHaveNoClick) {
     }
     EXPECT_GE(c.mainMenu->length(), 30.f);
     EXPECT_GE(c.inGame->length(), 30.f);
+
+    // And the music keeps time: the onsets of the in-game track repeat every beat at 128 a
+    // minute, the menu theme's every bar of four beats at 80.
+    auto period = [](const AudioClip& clip, double lo, double hi) {
+        constexpr size_t hop = 240;  // 5 ms
+        std::vector<double> env, onset;
+        for (size_t a = 0; a + hop <= clip.frames(); a += hop) {
+            double e = 0;
+            for (size_t i = a; i < a + hop; ++i) {
+                const double x = clip.data()[2 * i] + clip.data()[2 * i + 1];
+                e += x * x;
+            }
+            env.push_back(std::sqrt(e / hop));
+        }
+        for (size_t i = 1; i < env.size(); ++i) onset.push_back(std::max(0.0, env[i] - env[i - 1]));
+        size_t best = 0;
+        double top = -1;
+        for (size_t lag = size_t(lo * 200); lag <= size_t(hi * 200); ++lag) {
+            double s = 0;
+            for (size_t i = 0; i + lag < onset.size(); ++i) s += onset[i] * onset[i + lag];
+            if (s > top) top = s, best = lag;
+        }
+        return best / 200.0;
+    };
+    EXPECT_NEAR(period(*c.inGame, 0.3, 0.8), 60.0 / 128, 0.006);
+    EXPECT_NEAR(period(*c.mainMenu, 2.0, 4.0), 4 * 60.0 / 80, 0.006);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 namespace vm::test {
 
 // One channel of interleaved stereo (or the average of both with channel < 0).
-inline std::vector<float> Channel(const std::vector<float>& stereo, int channel,
-                                  size_t from = 0, size_t count = ~size_t(0)) {
+inline std::vector<float> Channel(const std::vector<float>& stereo, int channel, size_t from = 0,
+                                  size_t count = ~size_t(0)) {
     std::vector<float> out;
     const size_t frames = stereo.size() / 2;
     for (size_t i = from; i < frames && i - from < count; ++i)

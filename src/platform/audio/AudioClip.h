@@ -24,8 +24,7 @@ class AudioClip {
 
     // `loopable` makes the frame after the last one read as the first (seamless loops);
     // otherwise it reads as silence.
-    AudioClip(std::string name, int channels, size_t frames, bool loopable,
-              GeneratorFactory make);
+    AudioClip(std::string name, int channels, size_t frames, bool loopable, GeneratorFactory make);
     // A clip from finished data (tests, tools).
     AudioClip(std::string name, int channels, std::vector<float> data, bool loopable);
     AudioClip(const AudioClip&) = delete;

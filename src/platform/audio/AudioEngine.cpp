@@ -57,8 +57,9 @@ void AudioEngine::MixBlock(const Snapshot& s, float* out, size_t frames) {
         const float target = p.playing ? std::max(0.f, p.gain) : 0.f;
         double e = 0;
         const bool goesOn = RenderVoice(v, p, target, out, frames, e);
-        if (e > 0) energy_[i].store(energy_[i].load(std::memory_order_relaxed) + e,
-                                    std::memory_order_relaxed);
+        if (e > 0)
+            energy_[i].store(energy_[i].load(std::memory_order_relaxed) + e,
+                             std::memory_order_relaxed);
         // A stopped voice ramps to silence over this block, then rests.
         if (!goesOn || (!p.playing && v.gain == 0.f)) v.active = false;
     }

@@ -5,13 +5,17 @@
 
 namespace vm {
 
-float AudioMixerGroup::Gain() const { return *this ? mixer->GroupGain(index) : 1.f; }
+float AudioMixerGroup::Gain() const {
+    return *this ? mixer->GroupGain(index) : 1.f;
+}
 
 std::shared_ptr<AudioMixer> AudioMixer::Create(std::string name) {
     return std::shared_ptr<AudioMixer>(new AudioMixer(std::move(name)));
 }
 
-float AudioMixer::DbToGain(float db) { return std::pow(10.f, db / 20.f); }
+float AudioMixer::DbToGain(float db) {
+    return std::pow(10.f, db / 20.f);
+}
 
 int AudioMixer::ParamIndex(std::string_view name) const {
     for (size_t i = 0; i < params_.size(); ++i)

@@ -19,7 +19,9 @@ uint32_t g_nextSerial = 1;
 constexpr double kEndGrace = 0.1;
 }  // namespace
 
-const std::vector<AudioSource*>& AudioSource::all() { return Live(); }
+const std::vector<AudioSource*>& AudioSource::all() {
+    return Live();
+}
 
 AudioSource::~AudioSource() {
     auto& v = Live();
@@ -27,7 +29,9 @@ AudioSource::~AudioSource() {
     if (slot >= 0) AudioSystem::ReleaseSlot(slot);
 }
 
-void AudioSource::Awake() { Live().push_back(this); }
+void AudioSource::Awake() {
+    Live().push_back(this);
+}
 
 void AudioSource::OnEnable() {
     if (playOnAwake && !playedOnAwake_) {
@@ -36,7 +40,9 @@ void AudioSource::OnEnable() {
     }
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 void AudioSource::Play() {
     playing_ = true;
@@ -46,7 +52,9 @@ void AudioSource::Play() {
     if (clip) clip->MarkWanted();
 }
 
-void AudioSource::Stop() { playing_ = false; }
+void AudioSource::Stop() {
+    playing_ = false;
+}
 
 bool AudioSource::isPlaying() const {
     if (!playing_) return false;

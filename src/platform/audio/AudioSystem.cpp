@@ -63,7 +63,9 @@ AudioSystem::~AudioSystem() {
     if (g_current == this) g_current = nullptr;
 }
 
-AudioSystem* AudioSystem::Current() { return g_current; }
+AudioSystem* AudioSystem::Current() {
+    return g_current;
+}
 
 void AudioSystem::ReleaseSlot(int slot) {
     if (g_current && slot >= 0 && slot < AudioEngine::kMaxVoices) g_current->used_[slot] = 0;

@@ -9,7 +9,9 @@ namespace {
 constexpr int kCombs[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
 constexpr int kAlls[4] = {556, 441, 341, 225};
 constexpr int kSpread = 23;
-size_t Scaled(int n) { return static_cast<size_t>(n * (kRate / 44100.f)); }
+size_t Scaled(int n) {
+    return static_cast<size_t>(n * (kRate / 44100.f));
+}
 }  // namespace
 
 Reverb::Reverb(float room, float damp) : feedback_(room), damp_(damp) {

@@ -18,7 +18,9 @@ namespace vm::synth {
 constexpr float kRate = 48000.f;
 constexpr float kPi = 3.14159265358979f;
 
-inline float MidiToHz(float m) { return 440.f * std::pow(2.f, (m - 69.f) / 12.f); }
+inline float MidiToHz(float m) {
+    return 440.f * std::pow(2.f, (m - 69.f) / 12.f);
+}
 
 // A hash of (n, seed) as a float in [-1, 1].
 inline float HashNoise(uint64_t n, uint64_t seed = 0) {
@@ -132,7 +134,8 @@ struct Adsr {
         else
             v = s;
         if (t > gate) {
-            const float atGate = gate < a ? gate / a : (gate < a + d ? 1.f - (1.f - s) * (gate - a) / d : s);
+            const float atGate =
+                gate < a ? gate / a : (gate < a + d ? 1.f - (1.f - s) * (gate - a) / d : s);
             const float rt = t - gate;
             v = rt >= r ? 0.f : atGate * (1.f - rt / r);
         }

@@ -87,7 +87,7 @@ TEST_F(Mixer, RmsFollowsTheDecibelsOfEveryGroupAbove) {
     struct Case {
         float master, part;
         double ratio;
-    } cases[] = {{0, -6, 0.501}, {0, -20, 0.1}, {-20, 0, 0.1}, {0, -40, 0.01},
+    } cases[] = {{0, -6, 0.501},   {0, -20, 0.1},  {-20, 0, 0.1}, {0, -40, 0.01},
                  {-20, -20, 0.01}, {-40, 0, 0.01}, {5, 0, 1.778}, {0, -80, 0.0001}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.master << " dB over " << c.part << " dB");
@@ -119,7 +119,8 @@ TEST_F(Mixer, PitchResamples) {
         s->pitch = pitch;
         s->Play();
         Frames(20);
-        EXPECT_NEAR(test::Fundamental(Last(0.1f), kRate, 100, 1000), 400 * pitch, 400 * pitch * 0.01);
+        EXPECT_NEAR(test::Fundamental(Last(0.1f), kRate, 100, 1000), 400 * pitch,
+                    400 * pitch * 0.01);
     }
     AudioSource* once = Source(Sine(400, 1.f), false);
     s->Stop();
@@ -179,11 +180,15 @@ TEST_F(Mixer, APartlyMadeClipIsPlayedInOrder) {
     // While it waits the voice is silent; what it does play is the clip, in order, whole.
     std::vector<float> played;
     size_t waited = 0;
-    const size_t lastSound = got.size() - 1 -
-        size_t(std::find_if(got.rbegin(), got.rend(), [](float x) { return x != 0.f; }) - got.rbegin());
+    const size_t lastSound =
+        got.size() - 1 -
+        size_t(std::find_if(got.rbegin(), got.rend(), [](float x) { return x != 0.f; }) -
+               got.rbegin());
     for (size_t i = 1; i <= lastSound; ++i) {
-        if (got[i] == 0.f) ++waited;
-        else played.push_back(got[i]);
+        if (got[i] == 0.f)
+            ++waited;
+        else
+            played.push_back(got[i]);
     }
     EXPECT_GT(waited, 1000u);
     EXPECT_NEAR(double(played.size()), 48000.0, 2.0);
@@ -245,20 +250,22 @@ TEST(AudioEngineSnapshot, NewestPublishedStateWins) {
 TEST(AudioOut, HeadlessRunWritesTheMix) {
     test::TempDir dir;
     const std::string wav = dir.File("out.wav");
-    const std::string cmd = std::string(VELMORA_BINARY_DIR) + "/src/velmora --headless --frames 90 " +
-                            "--seed 2 --data-dir " + dir.File("data") + " --audio-out " + wav +
-                            " > /dev/null 2>&1";
+    const std::string cmd = std::string(VELMORA_BINARY_DIR) +
+                            "/src/velmora --headless --frames 90 " + "--seed 2 --data-dir " +
+                            dir.File("data") + " --audio-out " + wav + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream f(wav, std::ios::binary);
     ASSERT_TRUE(f);
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
     ASSERT_GE(b.size(), 44u);
-    auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; };
+    auto u32 = [&](size_t at) {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+    };
     auto u16 = [&](size_t at) { return b[at] | b[at + 1] << 8; };
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u16(20), 1);      // PCM
-    EXPECT_EQ(u16(22), 2);      // stereo
+    EXPECT_EQ(u16(20), 1);  // PCM
+    EXPECT_EQ(u16(22), 2);  // stereo
     EXPECT_EQ(u32(24), 48000u);
     EXPECT_EQ(u16(34), 16);
     EXPECT_EQ(u32(40), 90u * 800 * 2 * 2);
@@ -314,7 +321,8 @@ TEST(AudioDevice, TheCallbackThreadMixesThePublishedSources) {
         ASSERT_TRUE(heard);
         EXPECT_TRUE(clip->ready());
         const auto& c = audio->captured();
-        EXPECT_NEAR(test::Fundamental(Channel(c, 0, c.size() / 2 - 4800), kRate, 100, 1000), 500, 5);
+        EXPECT_NEAR(test::Fundamental(Channel(c, 0, c.size() / 2 - 4800), kRate, 100, 1000), 500,
+                    5);
     }
     SDL_Quit();
     unsetenv("SDL_AUDIODRIVER");
