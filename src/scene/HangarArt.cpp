@@ -89,15 +89,6 @@ std::shared_ptr<Texture> Lock() {
     return r.Make("lock");
 }
 
-std::shared_ptr<Texture> Aura() {
-    Raster r(128);
-    // A faint halo, the ring and a bright core: the aura as it floats in the cave.
-    r.Paint([](Vec2 p) { return (p - Vec2{0.5f, 0.5f}).Length() - 0.47f; }, 0.18f);
-    r.Paint([](Vec2 p) { return std::fabs((p - Vec2{0.5f, 0.5f}).Length() - 0.36f) - 0.06f; });
-    r.Paint([](Vec2 p) { return (p - Vec2{0.5f, 0.5f}).Length() - 0.19f; });
-    return r.Make("aura");
-}
-
 std::shared_ptr<Texture> Speed() {
     Raster r(128);
     // Three motion streaks and an arrow head.
@@ -129,37 +120,6 @@ std::shared_ptr<Texture> Agility() {
     return r.Make("agility");
 }
 
-std::shared_ptr<Texture> Medal() {
-    Raster r(128);
-    // A ribbon from above, then a disc with a star cut out of it.
-    r.Paint([](Vec2 p) {
-        return std::min(Segment(p, {0.3f, 0.95f}, {0.45f, 0.55f}),
-                        Segment(p, {0.7f, 0.95f}, {0.55f, 0.55f})) -
-               0.07f;
-    });
-    const Vec2 c{0.5f, 0.38f};
-    r.Paint([c](Vec2 p) { return (p - c).Length() - 0.3f; });
-    r.Paint(
-        [c](Vec2 p) {
-            // A five-pointed star: the polar radius swings between its two radii.
-            const Vec2 q = p - c;
-            const float k = 3.14159265f / 5.f;
-            const float m = std::fmod(std::fabs(std::atan2(q.x, q.y)) + k, 2 * k) - k;
-            const float rad = 0.08f + 0.1f * (1.f - std::fabs(m) / k);
-            return q.Length() - rad;
-        },
-        0.f);
-    return r.Make("medal");
-}
-
-std::shared_ptr<Texture> Panel() {
-    // 64 pixels with corners of kPanelCorner: nine-slice keeps them round at any size.
-    Raster r(64);
-    const float rad = kPanelCorner / 64.f;
-    r.Paint([rad](Vec2 p) { return Box(p, {0.5f, 0.5f}, {0.5f, 0.5f}, rad); });
-    return r.Make("panel");
-}
-
 }  // namespace
 
 Sprite Get(std::string_view name) {
@@ -173,16 +133,10 @@ Sprite Get(std::string_view name) {
             t = Chevron(false);
         else if (name == "lock")
             t = Lock();
-        else if (name == "aura")
-            t = Aura();
         else if (name == "speed")
             t = Speed();
-        else if (name == "agility")
-            t = Agility();
-        else if (name == "medal")
-            t = Medal();
         else
-            t = Panel();
+            t = Agility();
         it = cache.emplace(std::string(name), std::move(t)).first;
     }
     Sprite s;

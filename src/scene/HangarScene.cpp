@@ -10,6 +10,7 @@
 #include "Assets.h"
 #include "Builders.h"
 #include "HangarArt.h"
+#include "MenuArt.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/ProceduralArt.h"
 #include "platform/ui/UI.h"
@@ -73,6 +74,15 @@ class HangarDots : public Component {
         const int32_t at = shop && shop->shopData ? shop->shopData->selectedAnyRocket : -1;
         for (size_t i = 0; i < dots.size(); ++i)
             if (auto* d = dots[i].Get()) d->color = int32_t(i) == at ? active : normal;
+    }
+};
+
+// Rewrites the career screen whenever it is shown: the record's own refreshes come at the
+// end of a run, so a rocket bought or chosen in the hangar since then would show late.
+class CareerRefresh : public Component {
+  public:
+    void OnEnable() override {
+        if (auto* c = ProgressController::Instance.Get(); c && c->data) c->UpdateText();
     }
 };
 
@@ -273,12 +283,12 @@ Image* AddImage(SceneObject& o, Color color, Sprite sprite = {}) {
     return i;
 }
 
-// A rounded box at any size: nine-slice with corners of `radius` units.
+// A rounded box at any size, as the menus draw theirs: nine-slice with corners of
+// `radius` units.
 Image* AddPanel(SceneObject& o, Color color, float radius) {
-    auto* i = AddImage(o, color, HangarArt::Get("panel"));
-    const float b = HangarArt::kPanelCorner;
-    i->border = {b, b, b, b};
-    i->borderScale = radius / b;
+    auto* i = AddImage(o, color, MenuArt::Get("panel"));
+    i->border = MenuArt::BorderOf("panel");
+    i->borderScale = radius / i->border.left;
     return i;
 }
 
@@ -358,7 +368,7 @@ void BuildHangarPanel(Scene& scene, SceneContext& ctx, SceneObject& menus, Scene
     const float iconX = l.balance.size.y * 0.55f;
     AddImage(Child(balance, "AuraIcon", {iconX - l.balance.size.x * 0.5f, 0},
                    {l.balanceIcon, l.balanceIcon}),
-             l.gold, HangarArt::Get("aura"));
+             l.gold, MenuArt::Get("aura"));
     const float valueLeft = iconX * 2, valueRight = l.balance.size.y * 0.36f;
     const float valueWidth = l.balance.size.x - valueLeft - valueRight;
     balance.AddComponent<AuraUpdater>()->auraText =
@@ -427,7 +437,7 @@ void BuildHangarPanel(Scene& scene, SceneContext& ctx, SceneObject& menus, Scene
     AddText(label, l.purchaseFont, true, l.text, Text::Align::Center);
     const float k = l.contentScale;
     AddImage(Child(purchase, "AuraIcon", {}, {l.purchaseIcon * k, l.purchaseIcon * k}), l.text,
-             HangarArt::Get("aura"));
+             MenuArt::Get("aura"));
     AddText(
         Child(purchase, "AuraNeeded", {}, {120 * k, PlayerUpgradeManager::kPurchaseTextHeight * k}),
         l.purchaseFont * k, true, l.text, Text::Align::Center);
@@ -462,6 +472,7 @@ void BuildHangarPanel(Scene& scene, SceneContext& ctx, SceneObject& menus, Scene
 void BuildCareerPanel(SceneObject& panel, const Look& l) {
     auto* career = ProgressController::Instance.Get();
     if (!career) return;
+    panel.AddComponent<CareerRefresh>();
     AddPanel(Child(panel, "Card", l.careerCard.pos, l.careerCard.size), l.card, 36);
     auto* rocket =
         AddImage(Child(panel, "Rocket", l.careerRocket.pos, l.careerRocket.size), Color::White());
@@ -469,7 +480,7 @@ void BuildCareerPanel(SceneObject& panel, const Look& l) {
     career->selectedRocket = rocket;
     Label(panel, "RankCaption", l.rankCaption, true, l.dim, Text::Align::Center, l.rankCaptionText);
     career->rankText = Label(panel, "Rank", l.rank, true, l.gold);
-    AddImage(Child(panel, "Medal", l.medal.pos, l.medal.size), l.gold, HangarArt::Get("medal"));
+    AddImage(Child(panel, "Medal", l.medal.pos, l.medal.size), l.gold, MenuArt::Get("medal"));
     SceneObject& rockets = Child(panel, "Rockets", l.rockets.box.pos, l.rockets.box.size);
     AddPanel(rockets, l.row, l.rockets.box.size.y * 0.5f);
     const float pad = l.statsPadding;
