@@ -358,9 +358,9 @@ const SoundClips& GameSoundClips() {
         c.engine = EngineClip();
         c.rain = RainClip();
         c.mainMenu = MakeMainMenuTheme();
-        c.blast = OneShotClip("Blast", 2, 2.4f, 0.8f,
+        c.blast = OneShotClip("Blast", 2, 2.4f, 0.65f,
                               [](std::vector<float>& d) { BlastFill(d, 7, 1.f); });
-        c.destroyed = OneShotClip("RocketDestroyed", 2, 3.f, 0.9f, DestroyedFill);
+        c.destroyed = OneShotClip("RocketDestroyed", 2, 3.f, 0.75f, DestroyedFill);
         c.thunder = OneShotClip("Thunder", 2, 9.f, 0.32f, ThunderFill);
         c.inGame = MakeInGameTrack();
         return c;

@@ -598,6 +598,9 @@ std::shared_ptr<const Song> MenuSong() {
               "B5:1 A5:1 F#5:1 D5:1 "
               "E5:2 r:2",
               Inst::Flute, 1.f);
+    // The bell answers where the flute rests, at the end of each phrase.
+    AddMelody(*s, 7, "r:3 C#6:0.5 A5:0.5", Inst::Bell, 0.7f, 1.f);
+    AddMelody(*s, 15, "r:2 A5:0.5 C#6:0.5 E6:1", Inst::Bell, 0.75f, 1.f);
     return s;
 }
 

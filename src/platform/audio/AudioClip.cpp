@@ -71,6 +71,11 @@ std::vector<std::shared_ptr<AudioClip>> AudioClip::Registered() {
     return RegistryList();
 }
 
+size_t AudioClip::RegisteredCount() {
+    std::lock_guard lock(RegistryMutex());
+    return RegistryList().size();
+}
+
 std::shared_ptr<AudioClip> AudioClip::Register(std::shared_ptr<AudioClip> clip) {
     std::lock_guard lock(RegistryMutex());
     RegistryList().push_back(clip);

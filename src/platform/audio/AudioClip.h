@@ -53,6 +53,7 @@ class AudioClip {
 
     // Every clip made so far, in the order made (the baking worker walks this).
     static std::vector<std::shared_ptr<AudioClip>> Registered();
+    static size_t RegisteredCount();
     static std::shared_ptr<AudioClip> Register(std::shared_ptr<AudioClip> clip);
 
   private:

@@ -22,13 +22,14 @@ namespace {
 AudioSystem* g_current = nullptr;
 constexpr size_t kBakeChunk = AudioClip::kRate / 2;
 // Without threads (a browser build without them) the clips are made on the main thread,
-// a tenth of a second of sound each frame: well ahead of playback, and no long frame.
+// a twentieth of a second of sound each frame: three times as fast as it plays, and no
+// long frame.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kWorker = false;
 #else
 constexpr bool kWorker = true;
 #endif
-constexpr size_t kFrameChunk = AudioClip::kRate / 10;
+constexpr size_t kFrameChunk = AudioClip::kRate / 20;
 constexpr size_t kRingFloats = size_t(AudioClip::kRate) * 4 * AudioEngine::kChannels;  // 4 s
 
 // On Linux SDL reaches ALSA through libasound, which prints several lines of its own to
@@ -115,6 +116,9 @@ void AudioSystem::DeviceCallback(void* user, unsigned char* stream, int len) {
 }
 
 bool AudioSystem::BakeNext(size_t frames) {
+    // Once everything is made, nothing is looked at again until another clip appears.
+    const size_t count = AudioClip::RegisteredCount();
+    if (count == madeCount_) return false;
     // Wanted clips first (someone plays them), then the rest in the order they were made,
     // a chunk at a time, so music can start before it is finished.
     std::shared_ptr<AudioClip> next;
@@ -126,7 +130,10 @@ bool AudioSystem::BakeNext(size_t frames) {
         }
         if (!next) next = c;
     }
-    if (!next) return false;
+    if (!next) {
+        madeCount_ = count;
+        return false;
+    }
     next->BakeSome(frames);
     return true;
 }

@@ -63,6 +63,7 @@ class AudioSystem : public SceneSystem {
     std::vector<char> used_;  // per slot
     uint32_t device_ = 0;
     std::thread baker_;
+    size_t madeCount_ = ~size_t(0);  // clips registered when all were last found made
     std::atomic<bool> stop_{false};
     bool capturing_ = false;
     std::atomic<bool> deviceCapture_{false};
