@@ -61,6 +61,7 @@ AudioSystem::~AudioSystem() {
     if (device_) SDL_CloseAudioDevice(device_);  // waits for a callback under way
     stop_.store(true);
     if (baker_.joinable()) baker_.join();
+    if (stream_) FinishStream();
     if (g_current == this) g_current = nullptr;
 }
 
@@ -170,42 +171,86 @@ void AudioSystem::ClearCapture() {
     capture_.clear();
 }
 
+namespace {
+void PutU32(std::FILE* f, uint32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+}
+void PutU16(std::FILE* f, uint16_t v) {
+    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+}
+// A 16-bit stereo WAV header for `bytes` bytes of samples.
+void PutHeader(std::FILE* f, uint32_t bytes) {
+    std::fwrite("RIFF", 1, 4, f);
+    PutU32(f, 36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    PutU32(f, 16);
+    PutU16(f, 1);  // PCM
+    PutU16(f, AudioEngine::kChannels);
+    PutU32(f, AudioEngine::kRate);
+    PutU32(f, AudioEngine::kRate * AudioEngine::kChannels * 2);
+    PutU16(f, AudioEngine::kChannels * 2);
+    PutU16(f, 16);
+    std::fwrite("data", 1, 4, f);
+    PutU32(f, bytes);
+}
+// Appends samples as 16-bit; false when the write fails.
+bool PutSamples(std::FILE* f, const float* s, size_t n) {
+    unsigned char buf[4096];
+    size_t used = 0;
+    bool ok = true;
+    for (size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<int16_t>(std::lround(std::clamp(s[i], -1.f, 1.f) * 32767.f));
+        buf[used++] = static_cast<unsigned char>(v & 0xff);
+        buf[used++] = static_cast<unsigned char>((v >> 8) & 0xff);
+        if (used == sizeof buf || i + 1 == n) {
+            ok = std::fwrite(buf, 1, used, f) == used && ok;
+            used = 0;
+        }
+    }
+    return ok;
+}
+}  // namespace
+
 bool AudioSystem::WriteCapture(const std::string& path) {
     const std::vector<float>& s = captured();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    auto u32 = [&](uint32_t v) {
-        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16),
-                              static_cast<unsigned char>(v >> 24)};
-        std::fwrite(b, 1, 4, f);
-    };
-    auto u16 = [&](uint16_t v) {
-        unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-        std::fwrite(b, 1, 2, f);
-    };
-    const uint32_t bytes = static_cast<uint32_t>(s.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);  // PCM
-    u16(AudioEngine::kChannels);
-    u32(AudioEngine::kRate);
-    u32(AudioEngine::kRate * AudioEngine::kChannels * 2);
-    u16(AudioEngine::kChannels * 2);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(bytes);
-    std::vector<unsigned char> pcm(s.size() * 2);
-    for (size_t i = 0; i < s.size(); ++i) {
-        const float x = std::clamp(s[i], -1.f, 1.f);
-        const auto v = static_cast<int16_t>(std::lround(x * 32767.f));
-        pcm[2 * i] = static_cast<unsigned char>(v & 0xff);
-        pcm[2 * i + 1] = static_cast<unsigned char>((v >> 8) & 0xff);
-    }
-    const bool ok = std::fwrite(pcm.data(), 1, pcm.size(), f) == pcm.size();
+    PutHeader(f, static_cast<uint32_t>(s.size() * 2));
+    const bool ok = PutSamples(f, s.data(), s.size());
     return std::fclose(f) == 0 && ok;
+}
+
+bool AudioSystem::StreamCaptureTo(const std::string& path) {
+    stream_ = std::fopen(path.c_str(), "wb");
+    if (!stream_) return false;
+    PutHeader(stream_, 0);  // sizes are written at the end
+    streamOk_ = true;
+    streamed_ = 0;
+    StartCapture();
+    return true;
+}
+
+void AudioSystem::FlushStream() {
+    if (!stream_) return;
+    const std::vector<float>& s = captured();
+    streamOk_ = PutSamples(stream_, s.data(), s.size()) && streamOk_;
+    streamed_ += s.size();
+    capture_.clear();
+}
+
+bool AudioSystem::FinishStream() {
+    if (!stream_) return false;
+    FlushStream();
+    const auto bytes = static_cast<uint32_t>(streamed_ * 2);
+    bool ok = streamOk_ && std::fseek(stream_, 0, SEEK_SET) == 0;
+    if (ok) PutHeader(stream_, bytes);
+    ok = std::fclose(stream_) == 0 && ok;
+    stream_ = nullptr;
+    return ok;
 }
 
 void AudioSystem::Publish() {
@@ -281,26 +326,29 @@ void AudioSystem::EndFrame() {
     if (device_) {
         if (!kWorker) BakeNext(kFrameChunk);
         if (capturing_) DrainRing();
-        return;
+    } else if (capturing_) {
+        offlineFrames_ += Time::unscaledDeltaTime * AudioEngine::kRate;
+        const auto n = static_cast<size_t>(offlineFrames_);
+        offlineFrames_ -= static_cast<double>(n);
+        RenderOffline(n);
     }
-    if (!capturing_) return;
-    offlineFrames_ += Time::unscaledDeltaTime * AudioEngine::kRate;
-    const auto n = static_cast<size_t>(offlineFrames_);
-    offlineFrames_ -= static_cast<double>(n);
-    RenderOffline(n);
+    // A file capture goes out about once a second, so a long run keeps little in memory.
+    if (stream_ && capture_.size() >= size_t(AudioEngine::kRate) * AudioEngine::kChannels)
+        FlushStream();
 }
 
 AudioSystem& AttachAudio(Scene& scene, bool openDevice, const std::string& captureTo) {
     auto* a = scene.EmplaceSystem<AudioSystem>();
     if (openDevice) a->OpenDevice();
-    if (!captureTo.empty()) a->StartCapture();
+    if (!captureTo.empty() && !a->StreamCaptureTo(captureTo))
+        Log::Error("--audio-out " + captureTo + ": cannot be written");
     return *a;
 }
 
 void FinishAudio(const std::string& captureTo) {
     AudioSystem* a = AudioSystem::Current();
-    if (!a || captureTo.empty()) return;
-    if (!a->WriteCapture(captureTo)) Log::Error("--audio-out " + captureTo + ": not written");
+    if (!a || captureTo.empty() || !a->streaming()) return;
+    if (!a->FinishStream()) Log::Error("--audio-out " + captureTo + ": not written");
 }
 
 }  // namespace vm

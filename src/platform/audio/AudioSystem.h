@@ -6,6 +6,7 @@
 // mixed unless a capture runs; then each frame mixes its own real duration on the main
 // thread, after making the clips it plays, so a capture is the same on every run.
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,11 @@ class AudioSystem : public SceneSystem {
     void ClearCapture();
     // Writes the capture as a 16-bit stereo WAV file; false when it cannot.
     bool WriteCapture(const std::string& path);
+    // A capture that goes to a WAV file as it grows (--audio-out): FinishStream completes
+    // the file. False when the file cannot be opened or written.
+    bool StreamCaptureTo(const std::string& path);
+    bool FinishStream();
+    bool streaming() const { return stream_ != nullptr; }
 
     // Gathers the sources' state and hands it to the mixer.
     void Publish();
@@ -58,6 +64,7 @@ class AudioSystem : public SceneSystem {
     // Makes a chunk of the clip needed most; false when every clip is made.
     bool BakeNext(size_t frames);
     void DrainRing();
+    void FlushStream();
 
     std::unique_ptr<AudioEngine> engine_;
     std::vector<char> used_;  // per slot
@@ -69,6 +76,9 @@ class AudioSystem : public SceneSystem {
     std::atomic<bool> deviceCapture_{false};
     std::vector<float> capture_;
     std::vector<float> scratch_;
+    std::FILE* stream_ = nullptr;
+    bool streamOk_ = false;
+    size_t streamed_ = 0;  // samples written to the stream
     double offlineFrames_ = 0;
     bool saidFull_ = false;
     // Device capture: the callback writes, the main thread drains.

@@ -279,6 +279,22 @@ TEST(AudioOut, HeadlessRunWritesTheMix) {
     EXPECT_GT(std::sqrt(s / ((b.size() - 44) / 2)), 0.01);
 }
 
+// A file that cannot be made is said at once, and the run goes on.
+TEST(AudioOut, AnUnwritableFileIsReported) {
+    test::TempDir dir;
+    const std::string out = dir.File("out.txt");
+    const std::string cmd = std::string(VELMORA_BINARY_DIR) +
+                            "/src/velmora --headless --frames 30 --seed 2 --data-dir " +
+                            dir.File("data") + " --audio-out " + dir.File("no/such/dir/x.wav") +
+                            " > " + out + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream f(out);
+    const std::string text((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_NE(text.find("--audio-out " + dir.File("no/such/dir/x.wav") + ": cannot be written"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 }  // namespace vm
 
