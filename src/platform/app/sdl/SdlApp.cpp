@@ -84,6 +84,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         scene.EmplaceSystem<RenderSystem>(scene);
         AttachAudio(scene, true, options.audioOut);
         const auto built = std::chrono::steady_clock::now();
+        Report::data()["startup"]["windowSeconds"] = SecondsSince(kProcessStart);
         if (setup) setup(scene);
         const double sceneSeconds = SecondsSince(built);
         auto last = std::chrono::steady_clock::now();
