@@ -106,6 +106,7 @@ struct Look {
     // Hangar.
     Box balance;
     float balanceIcon = 0, balanceFont = 0;
+    Vec2 balanceInset;  // the value's margins: left (past the icon) and right
     Box stage, picture;
     float lockBadgeSize = 0;
     float navX = 0, navY = 0, navSize = 0, navIcon = 0;
@@ -189,6 +190,10 @@ Look LoadLook(const AssetFile& f) {
     l.balance = ReadBox(f, h, "hangar", "balance");
     l.balanceIcon = f.FloatAbove(h["balance"], "hangar.balance", "icon", 0);
     l.balanceFont = f.FloatAbove(h["balance"], "hangar.balance", "fontSize", 0);
+    l.balanceInset = f.Vec2Of(h["balance"], "hangar.balance", "inset");
+    if (l.balanceInset.x < 0 || l.balanceInset.y < 0 ||
+        l.balanceInset.x + l.balanceInset.y >= l.balance.size.x)
+        f.Fail("hangar.balance", "inset", "must be at least 0 and leave room for the value");
     l.stage = ReadBox(f, h, "hangar", "stage");
     l.picture = ReadBox(f, h, "hangar", "picture");
     l.lockBadgeSize = f.FloatAbove(h, "hangar", "lockBadge", 0);
@@ -365,15 +370,13 @@ void BuildHangarPanel(Scene& scene, SceneContext& ctx, SceneObject& menus, Scene
     // Drawn as on the home screen: the aura at the left, the value right-aligned after it.
     SceneObject& balance = Child(panel, "Balance", l.balance);
     AddPanel(balance, l.card, l.balance.size.y * 0.5f);
-    const float iconX = l.balance.size.y * 0.55f;
-    AddImage(Child(balance, "AuraIcon", {iconX - l.balance.size.x * 0.5f, 0},
+    const float left = l.balanceInset.x, right = l.balanceInset.y;
+    AddImage(Child(balance, "AuraIcon", {left * 0.55f - l.balance.size.x * 0.5f, 0},
                    {l.balanceIcon, l.balanceIcon}),
              l.gold, MenuArt::Get("aura"));
-    const float valueLeft = iconX * 2, valueRight = l.balance.size.y * 0.36f;
-    const float valueWidth = l.balance.size.x - valueLeft - valueRight;
     balance.AddComponent<AuraUpdater>()->auraText =
-        AddText(Child(balance, "Value", {(valueLeft - valueRight) * 0.5f, 0},
-                      {valueWidth, l.balance.size.y}),
+        AddText(Child(balance, "Value", {(left - right) * 0.5f, 0},
+                      {l.balance.size.x - left - right, l.balance.size.y}),
                 l.balanceFont, true, l.gold, Text::Align::Right, "0");
 
     // The stage: a soft light behind the rocket.

@@ -246,6 +246,30 @@ TEST_F(Sound, APausedGameRendersSilence) {
     EXPECT_GT(MixRms(0.4f), playing * 0.5);
 }
 
+// Music off, from the rendered mix: the music falls to a hundredth of its amplitude while
+// the effects (the engine) keep theirs; sound effects off does the same the other way.
+TEST_F(Sound, TheSwitchesActOnTheirOwnMixerOnly) {
+    AudioSystem& audio = Listen();
+    h_->Seconds(1.5f);
+    auto level = [&](AudioSource& s) {
+        const auto m = audio.MeterOf(s);
+        h_->Seconds(0.5f);
+        return AudioSystem::Rms(m, audio.MeterOf(s));
+    };
+    const double track = level(*sm().inGameMusic), engine = level(*sm().rocketEngine);
+    ASSERT_GT(track, 0.03);
+    ASSERT_GT(engine, 0.01);
+    sm().musicToggle->SetIsOn(false);
+    h_->Frames(2);
+    EXPECT_NEAR(level(*sm().inGameMusic) / track, 0.01, 0.004);
+    EXPECT_NEAR(level(*sm().rocketEngine) / engine, 1.0, 0.1);
+    sm().musicToggle->SetIsOn(true);
+    sm().sfxToggle->SetIsOn(false);
+    h_->Frames(2);
+    EXPECT_NEAR(level(*sm().rocketEngine) / engine, 0.01, 0.004);
+    EXPECT_GT(level(*sm().inGameMusic) / track, 0.5);
+}
+
 // The switches, bound to toggles: stored, and read back by the next start.
 class SoundSwitches : public ::testing::Test {
   protected:

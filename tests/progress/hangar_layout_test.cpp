@@ -21,7 +21,8 @@ namespace {
 struct Block {
     std::string path;
     SceneObject* obj;
-    Rect rect;  // pixels
+    Rect rect;       // pixels
+    float room = 0;  // for a text: the width of its own box, pixels
 };
 
 bool IsAncestor(const SceneObject* a, const SceneObject* b) {
@@ -52,7 +53,7 @@ void Collect(SceneObject& o, const std::string& path, std::vector<Block>& out) {
     auto* r = o.GetComponent<UIRect>();
     if (r) {
         if (auto* t = o.GetComponent<Text>(); t && !t->text.empty())
-            out.push_back({path, &o, TextExtent(*t, *r)});
+            out.push_back({path, &o, TextExtent(*t, *r), r->screenRect().width});
         else if (o.GetComponent<Selectable>())
             out.push_back({path, &o, r->screenRect()});
     }
@@ -68,6 +69,9 @@ void ExpectTidy(Scene& scene, const char* panel, const std::string& what, int w,
     ASSERT_GT(blocks.size(), 3u) << what;
     for (const Block& b : blocks) {
         EXPECT_GT(b.rect.width, 0.f) << b.path << " " << what;
+        if (b.room > 0) {
+            EXPECT_LE(b.rect.width, b.room + 2) << b.path << " is wider than its box " << what;
+        }
         EXPECT_TRUE(b.rect.xMin() >= 0 && b.rect.yMin() >= 0 && b.rect.xMax() <= float(w) &&
                     b.rect.yMax() <= float(h))
             << b.path << " leaves the " << w << "x" << h << " screen " << what;
@@ -98,6 +102,8 @@ TEST(HangarLayout, FitsEveryScreenShapeInEveryState) {
         players->SetActive(true);
         auto* shop = ShopController::Instance.Get();
         ASSERT_TRUE(shop && shop->shopData);
+        shop->shopData->totalAura = 999999;  // a long balance still fits its chip
+        shop->UpdateAuraCount();
         // The flown rocket, a locked one (with its price), the last one, a bought one.
         const struct {
             int32_t shown;
