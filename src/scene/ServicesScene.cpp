@@ -6,6 +6,7 @@
 #include "Assets.h"
 #include "Builders.h"
 #include "MenuArt.h"
+#include "platform/app/Report.h"
 #include "platform/core/Log.h"
 #include "platform/services/LocalServices.h"
 #include "platform/storage/Storage.h"
@@ -274,6 +275,48 @@ void BuildOverlay(Scene& scene, const OverlayLook& l, const StoreServicesManager
     };
 }
 
+// Keeps the report's "services" entry up to date: the mode, whether the player is signed
+// in, the cloud reads and writes, and the videos. Written only when something changed.
+class ServicesRecorder : public Component {
+  public:
+    std::string mode;
+    Ref<StoreServicesManager> manager;
+    Ref<AdsManager> ads;
+    void LateUpdate() override {
+        auto* m = manager.Get();
+        auto* a = ads.Get();
+        State now{m ? m->counts : StoreServicesManager::Counts{}, m && m->IsAuthenticated(),
+                  a ? a->videosShown() : 0, a ? a->rewardsEarned() : 0,
+                  a && a->mobileAdsInitialized};
+        if (written_ && now == last_) return;
+        written_ = true;
+        last_ = now;
+        Report::data()["services"] = {
+            {"mode", mode},
+            {"signedIn", now.signedIn},
+            {"signIns", now.counts.signIns},
+            {"cloudReads", now.counts.cloudReads},
+            {"cloudMerges", now.counts.cloudMerges},
+            {"cloudWrites", now.counts.cloudWrites},
+            {"cloudSaved", now.counts.cloudSaved},
+            {"adsInitialised", now.adsReady},
+            {"videosShown", now.shown},
+            {"rewardsEarned", now.rewards},
+        };
+    }
+
+  private:
+    struct State {
+        StoreServicesManager::Counts counts;
+        bool signedIn = false;
+        int shown = 0, rewards = 0;
+        bool adsReady = false;
+        bool operator==(const State&) const = default;
+    };
+    State last_;
+    bool written_ = false;
+};
+
 // The aura offer on the "ad" screen: under the screen's title, a line and a button that
 // opens the offer; the screen's placeholder for "no video" gives way to it.
 void BuildAdScreen(Scene& scene, const OverlayLook& l, AddAuraController& offer) {
@@ -357,6 +400,11 @@ void BuildServices(Scene& scene, SceneContext& ctx) {
 
     if (!ShareManager::Instance) scene.CreateObject("ShareManager")->AddComponent<ShareManager>();
     ShareManager::Instance->STORE_LINK = setting("STORE_LINK");
+
+    auto* recorder = obj.AddComponent<ServicesRecorder>();
+    recorder->mode = local ? ServicesModeName(local->mode()) : "installed";
+    recorder->manager = m;
+    recorder->ads = ads;
 
     obj.SetActive(true);
     adsObj.SetActive(true);

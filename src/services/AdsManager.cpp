@@ -79,6 +79,7 @@ void AdsManager::CreateExtraLifeAd() {
 bool AdsManager::Show(Purpose purpose) {
     if (extraLifeAd && extraLifeAd->IsLoaded()) {
         purpose_ = purpose;
+        ++shows_;
         extraLifeAd->Show();
         return true;
     }
@@ -104,6 +105,7 @@ void AdsManager::ShowAuraAd() {
 
 void AdsManager::HandleUserEarnedReward() {
     userShouldBeRewarded = true;
+    ++rewards_;
     if (purpose_ == Purpose::Aura) {
         if (auto* shop = ShopController::Instance.Get()) shop->AddAuraAndSave(kAuraReward);
         return;

@@ -35,8 +35,10 @@ class AdsManager : public Component {
     // they are; failures only show their alert.
     void ShowAuraAd();
 
-    // Video loads started so far (tests and the report).
+    // Video loads started, videos shown and rewards earned so far (tests and the report).
     int loadsStarted() const { return loads_; }
+    int videosShown() const { return shows_; }
+    int rewardsEarned() const { return rewards_; }
 
   private:
     enum class Purpose { ExtraLife, Aura };
@@ -46,6 +48,8 @@ class AdsManager : public Component {
     bool Show(Purpose purpose);
     Purpose purpose_ = Purpose::ExtraLife;
     int loads_ = 0;
+    int shows_ = 0;
+    int rewards_ = 0;
 };
 
 }  // namespace vm

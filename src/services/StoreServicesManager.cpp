@@ -63,7 +63,14 @@ void M::SilentSignIn() {
     if (!g) return;
     Ref<M> self(this);
     g->Authenticate(true, [self](bool success) {
-        if (auto* m = self.Get()) success ? m->ReadCloudData() : m->SignIn();
+        auto* m = self.Get();
+        if (!m) return;
+        if (success) {
+            ++m->counts.signIns;
+            m->ReadCloudData();
+        } else {
+            m->SignIn();
+        }
     });
 }
 
@@ -72,7 +79,10 @@ void M::SignIn() {
     if (!g) return;
     Ref<M> self(this);
     g->Authenticate(false, [self](bool success) {
-        if (auto* m = self.Get(); m && success) m->ReadCloudData();
+        if (auto* m = self.Get(); m && success) {
+            ++m->counts.signIns;
+            m->ReadCloudData();
+        }
     });
 }
 
@@ -185,6 +195,7 @@ void M::ReadCloudData() {
             if (auto* m = self.Get()) m->OnSavedGameOpenedForReading(s, g);
         });
     Log::Debug("Intiaiting Cloud Read...");
+    ++counts.cloudReads;
     StartRoutine(LoadData());
 }
 
@@ -213,7 +224,10 @@ void M::OnSavedGameOpenedForReading(SavedGameRequestStatus status, const SavedGa
 void M::OnSavedGameDataRead(SavedGameRequestStatus status, const std::vector<uint8_t>& data) {
     if (status == SavedGameRequestStatus::Success) {
         if (!data.empty())
-            if (auto* store = SaveDataController::Instance.Get()) store->CloudReadSuccessful(data);
+            if (auto* store = SaveDataController::Instance.Get()) {
+                store->CloudReadSuccessful(data);
+                ++counts.cloudMerges;
+            }
         Log::Debug("Cloud Read Successful! byte array size" + std::to_string(data.size()));
     } else {
         Log::Debug(std::string("After Read Failed :") + SavedGameRequestStatusName(status));
@@ -235,6 +249,7 @@ void M::WriteCloudData() {
             if (auto* m = self.Get()) m->OnSavedGameOpenedForWriting(s, g);
         });
     Log::Debug("Intiaiting Cloud Write...");
+    ++counts.cloudWrites;
 }
 
 std::chrono::minutes M::NextPlayedTime(std::chrono::milliseconds stored) {
@@ -271,9 +286,10 @@ void M::OnSavedGameOpenedForWriting(SavedGameRequestStatus status, const SavedGa
 }
 
 void M::OnSavedGameWritten(SavedGameRequestStatus status, const SavedGameMetadata&) {
-    if (status == SavedGameRequestStatus::Success)
+    if (status == SavedGameRequestStatus::Success) {
         Log::Debug("Cloud Save Successful!");
-    else
+        ++counts.cloudSaved;
+    } else
         Log::Debug(std::string("After Write Failed :") + SavedGameRequestStatusName(status));
 }
 

@@ -56,6 +56,16 @@ class StoreServicesManager : public Component, public IStoreServices {
     void Awake() override;
     void OnDestroy() override;
 
+    // What happened so far (the report).
+    struct Counts {
+        int signIns = 0;      // sign-ins that succeeded
+        int cloudReads = 0;   // reads started
+        int cloudMerges = 0;  // reads whose data reached the save store
+        int cloudWrites = 0;  // writes started
+        int cloudSaved = 0;   // writes the client confirmed
+        bool operator==(const Counts&) const = default;
+    } counts;
+
     // IStoreServices.
     void SignIn() override;
     void SignOut() override;

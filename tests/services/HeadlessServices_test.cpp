@@ -50,6 +50,20 @@ TEST(HeadlessServices, EveryModePlaysOnAndReportsItsAlerts) {
         } else {
             EXPECT_GT(matching, 0);
         }
+        const auto& s = r["services"];
+        ASSERT_TRUE(s.is_object());
+        EXPECT_EQ(s["mode"], c.mode);
+        const bool online = c.mode != "offline";
+        EXPECT_EQ(s["signedIn"], online);
+        EXPECT_EQ(s["cloudReads"], online ? 1 : 0);  // once, after the start-up sign-in
+        if (online) {
+            // Every run's end wrote the cloud copy; the last may still be on its way.
+            EXPECT_GE(s["cloudWrites"].get<int>(), int(r["runs"].size()) - 1);
+            EXPECT_GE(s["cloudSaved"].get<int>(), s["cloudWrites"].get<int>() - 1);
+        } else {
+            EXPECT_EQ(s["cloudWrites"], 0);
+        }
+        EXPECT_EQ(s["rewardsEarned"].get<int>() > 0, c.alert.empty());
     }
 }
 
