@@ -1,7 +1,7 @@
 # The browser build, configured by scripts/web with emcmake. SDL2 and Box2D come from the
 # wasm prefix that scripts/web fills from Debian's sources (emscripten's own ports would
 # need the internet); nlohmann-json and stb are Debian's headers.
-set(VELMORA_WASM_PREFIX "$ENV{HOME}/.cache/velmora/wasm/prefix" CACHE PATH
+set(VELMORA_WASM_PREFIX "$ENV{HOME}/.cache/velmora/wasm/sysroot" CACHE PATH
     "SDL2 and Box2D built for wasm")
 list(APPEND CMAKE_FIND_ROOT_PATH "${VELMORA_WASM_PREFIX}")
 find_package(SDL2 REQUIRED CONFIG PATHS "${VELMORA_WASM_PREFIX}" NO_DEFAULT_PATH)
@@ -64,6 +64,6 @@ function(velmora_web_page target)
     -sMINIFY_HTML=0
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=67108864
-    "-sEXPORTED_FUNCTIONS=_main,_velmora_report_json,_velmora_frame_times_json"
-    "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS")
+    "-sEXPORTED_FUNCTIONS=_main,_velmora_report_json,_velmora_frame_times_json,_velmora_ui_rect_json"
+    "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS,ccall")
 endfunction()

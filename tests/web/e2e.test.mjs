@@ -66,6 +66,29 @@ async function drag(x, y, dy, steps = 12) {
   await touch('touchEnd', []);
 }
 
+// A short tap of one finger on the user-interface element at `path`.
+async function tap(path) {
+  const r = await page.evaluate((p) => window.velmora.uiRect(p), path);
+  assert.ok(r && r.active, `${path} is on screen`);
+  const point = [{ x: r.x + r.w / 2, y: r.y + r.h / 2, id: 2 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+  await page.waitForTimeout(150);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// Taps `path` until the screen changes to one of `states` (a screen takes no taps while it
+// fades in); returns that state.
+async function tapUntil(path, states) {
+  const end = Date.now() + 60_000;
+  for (;;) {
+    const now = screensOf(await report()).at(-1);
+    if (states.includes(now)) return now;
+    if (Date.now() > end) assert.fail(`tapping ${path} never led to ${states}; at ${now}`);
+    await tap(path);
+    await page.waitForTimeout(500);
+  }
+}
+
 // Polls the report until `pred` holds for it; returns that report.
 async function until(pred, timeoutMs, what) {
   const end = Date.now() + timeoutMs;
@@ -85,28 +108,36 @@ const lastRun = (r) => (r.runs && r.runs.length ? r.runs[r.runs.length - 1] : nu
 const screensOf = (r) => (r.screens || []).map((s) => s.state);
 
 test('the page loads and draws without console errors', async () => {
-  await open('?start=game&seed=11&report=/tmp/report.json');
+  await open('?seed=11&report=/tmp/report.json');
   const size = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     return { w: c.width, h: c.height };
   });
   // The canvas fills the page.
   assert.deepEqual(size, { w: W, h: H });
-  assert.ok((await report()).rocket, 'a rocket flies');
+  assert.equal(screensOf(await report())[0], 'main', 'the home screen comes first');
   // The sound device is open (phones hold it until the first touch; this automated
   // browser counts as touched already).
   assert.notEqual(await audioState(), 'no sound device');
   assert.deepEqual(problems, []);
 });
 
-test('a finger dragged up and then down steers the rocket, and starts the sound', async () => {
+test('a finger on the play button starts a run, through the tutorial the first time', async () => {
+  const next = await tapUntil('Menus/main/Play', ['tutorial', 'game']);
+  if (next === 'tutorial') await tapUntil('Menus/tutorial/Start', ['game']);
+  await until((r) => r.rocket, 20_000, 'a rocket');
+  assert.deepEqual(problems, []);
+});
+
+test('a finger dragged up and then down steers the rocket; touching started sound and full screen', async () => {
   const y0 = (await report()).rocket.y;
   await drag(W / 2, H / 2, -H / 4);
   // The rocket eases toward its new height over a few frames.
   const up = (await until((r) => r.rocket && r.rocket.y > y0 + 4, 20_000,
     `the rocket to climb from ${y0}`)).rocket;
   await page.screenshot({ path: join(artifactDir, 'web-run.png') });
-  // The touch was the gesture: the sound runs, and the page asked for the full screen.
+  // Touches are the gesture browsers wait for: the sound runs, and the page asked for the
+  // full screen.
   await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null,
     { timeout: 10_000 });
   assert.ok(await page.evaluate(() => document.fullscreenElement !== null), 'full screen');

@@ -18,6 +18,7 @@
 #include "../../core/Time.h"
 #include "../../render/RenderSystem.h"
 #include "../../storage/Storage.h"
+#include "../../ui/UI.h"
 #include "../App.h"
 #include "../Report.h"
 #include "../sdl/SdlInput.h"
@@ -161,6 +162,27 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_report_json() {
     r["frames"] = vm::Time::frameCount;
     r["gameSeconds"] = vm::Time::time;
     text = r.dump();
+    return text.c_str();
+}
+
+// Where the user-interface element at `path` ("Menus/main/Play") is on the page, in CSS
+// pixels from the top-left corner, as JSON: {"x", "y", "w", "h", "active"}; null when there
+// is no such element.
+EMSCRIPTEN_KEEPALIVE const char* velmora_ui_rect_json(const char* path) {
+    static std::string text;
+    nlohmann::json out = nullptr;
+    vm::Scene* scene = vm::Scene::Current();
+    vm::SceneObject* o = scene && path ? scene->Find(path) : nullptr;
+    if (vm::UIRect* ui = o ? o->GetComponent<vm::UIRect>() : nullptr) {
+        // The canvas is as many pixels as CSS pixels (see RunWindowed).
+        const vm::Rect r = ui->screenRect();
+        out = {{"x", r.x},
+               {"y", static_cast<float>(vm::Screen::height) - r.yMax()},
+               {"w", r.width},
+               {"h", r.height},
+               {"active", o->activeInHierarchy()}};
+    }
+    text = out.dump();
     return text.c_str();
 }
 
