@@ -109,7 +109,7 @@ private:
     void DestroyComponentNow(Component* c);
     void Compact();
     template <typename F>
-    void ForEachLive(F&& f);
+    void ForEachLive(uint8_t skip, F&& f);
 
     std::vector<std::unique_ptr<SceneObject>> owned_;  // index == SceneObject::sceneIndex_
     std::vector<SceneObject*> roots_;
