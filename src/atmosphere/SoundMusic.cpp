@@ -489,22 +489,28 @@ class SongRenderer {
     float rev_[kBlock], echo_in_[kBlock], duck_[kBlock];
 };
 
-std::shared_ptr<AudioClip> SongClip(const char* name, std::shared_ptr<const Song> song) {
+std::shared_ptr<AudioClip> SongClip(const char* name, std::shared_ptr<const Song> song,
+                                    float range) {
     const auto frames = static_cast<size_t>(std::llround(song->Beats() * kRate * 60.0 / song->bpm));
-    return AudioClip::Register(std::make_shared<AudioClip>(name, 2, frames, true, [song] {
-        auto r = std::make_shared<SongRenderer>(*song);
-        return LoopGenerator(
-            [r, song](float* out, int64_t start, size_t n) { r->Render(out, start, n); },
-            static_cast<size_t>(5 * kRate));
-    }));
+    // Kept as 16-bit samples over -range..range (a little above the piece's peak): half
+    // the memory of floats, and the steps lie some 85 dB under full scale.
+    return AudioClip::Register(std::make_shared<AudioClip>(
+        name, 2, frames, true,
+        [song] {
+            auto r = std::make_shared<SongRenderer>(*song);
+            return LoopGenerator(
+                [r, song](float* out, int64_t start, size_t n) { r->Render(out, start, n); },
+                static_cast<size_t>(5 * kRate));
+        },
+        range));
 }
 
-// --- the main-menu theme: D major, 80 beats a minute, 16 bars -------------------------
+// --- the main-menu theme: D major, 80 beats a minute, 32 bars -------------------------
 
 std::shared_ptr<const Song> MenuSong() {
     auto s = std::make_shared<Song>();
     s->bpm = 80.f;
-    s->bars = 16;
+    s->bars = 32;
     s->master = 1.05f;
     s->room = 0.86f;
     s->echoBeats = 0.75;
@@ -532,10 +538,21 @@ std::shared_ptr<const Song> MenuSong() {
         {{"E3", "A3", "C#4", "E4"}, "A2", {"G3", "A3", "C#4", "E4"}},
         {{"F#3", "B3", "D4", "G4"}, "G2", {}},
         {{"E3", "A3", "D4", "E4"}, "A2", {"E3", "A3", "C#4", "E4"}},
+        // The middle: from the relative minor, softer, half-time.
+        {{"F#3", "A3", "B3", "D4"}, "B1", {}},
+        {{"G3", "B3", "D4", "F#4"}, "G2", {}},
+        {{"A3", "C#4", "D4", "F#4"}, "F#2", {}},
+        {{"E3", "A3", "C#4", "E4"}, "A2", {}},
+        {{"F#3", "A3", "B3", "D4"}, "B1", {}},
+        {{"G3", "B3", "D4", "F#4"}, "G2", {}},
+        {{"G3", "B3", "D4", "E4"}, "E2", {}},
+        {{"G3", "A3", "D4", "E4"}, "A2", {"G3", "A3", "C#4", "E4"}},
     };
-    for (int b = 0; b < 16; ++b) {
-        const Bar& bar = bars[b];
+    for (int b = 0; b < 32; ++b) {
+        // The last eight bars bring the first eight back.
+        const Bar& bar = bars[b < 24 ? b : b - 24];
         const double at = b * 4.0;
+        const bool middle = b >= 16 && b < 24;
         if (bar.late.empty()) {
             AddChord(*s, at, 3.9, bar.pad, Inst::Pad, 1.f);
         } else {
@@ -547,13 +564,16 @@ std::shared_ptr<const Song> MenuSong() {
         s->notes.push_back({at, 2.8, float(root), 1.f, Inst::SoftBass});
         s->notes.push_back({at + 3, 0.45, float(root + (b % 2 ? 7 : 12)), 0.7f, Inst::SoftBass});
         s->notes.push_back({at + 3.5, 0.45, float(root + 7), 0.6f, Inst::SoftBass});
-        // Electric piano: the chord broken in eighths, an octave up.
+        // Electric piano: the chord broken in eighths, an octave up (in quarters, softer,
+        // in the middle).
         static const int pattern[2][8] = {{0, 2, 1, 3, 2, 1, 3, 2}, {3, 1, 2, 0, 2, 3, 1, 2}};
         for (int k = 0; k < 8; ++k) {
+            if (middle && k % 2) continue;
             const auto& chord = (!bar.late.empty() && k >= 4) ? bar.late : bar.pad;
-            const int n = NoteNumber(chord[pattern[b >= 8][k]]) + 12;
-            const float vel = (k % 2 ? 0.55f : 0.8f) * (b >= 8 ? 0.85f : 1.f);
-            s->notes.push_back({at + k * 0.5, 0.45, float(n), vel, Inst::Keys});
+            const int n = NoteNumber(chord[pattern[b >= 8 && b < 24][k]]) + 12;
+            const float vel =
+                (k % 2 ? 0.55f : 0.8f) * (b >= 8 ? 0.85f : 1.f) * (middle ? 0.8f : 1.f);
+            s->notes.push_back({at + k * 0.5, middle ? 0.9 : 0.45, float(n), vel, Inst::Keys});
         }
         // A bell on the last bar of each phrase.
         if (b % 4 == 3) {
@@ -566,7 +586,10 @@ std::shared_ptr<const Song> MenuSong() {
             const double swing = k % 2 ? 0.08 : 0.0;
             AddDrum(*s, at + k * 0.5 + swing, Inst::Shaker, k % 2 ? 0.6f : 1.f);
         }
-        if (b >= 2) {
+        if (middle) {
+            AddDrum(*s, at, Inst::SoftKick, 0.9f);
+            AddDrum(*s, at + 2, Inst::Rim, 0.8f);
+        } else if (b >= 2) {
             AddDrum(*s, at, Inst::SoftKick, 1.f);
             AddDrum(*s, at + 2.5, Inst::SoftKick, 0.7f);
             AddDrum(*s, at + 1, Inst::Rim, 0.9f);
@@ -575,19 +598,32 @@ std::shared_ptr<const Song> MenuSong() {
                 for (int k = 0; k < 4; ++k) AddDrum(*s, at + k + 0.5, Inst::Hat, 0.6f);
             }
         }
-        if (b == 15) AddDrum(*s, at + 3.5, Inst::SoftKick, 0.6f);
+        if (b == 15 || b == 23 || b == 31) AddDrum(*s, at + 3.5, Inst::SoftKick, 0.6f);
     }
-    // The melody: two eight-bar phrases, the second answering the first higher up.
-    AddMelody(*s, 0,
-              "r:1 A4:0.5 D5:0.5 E5:1 F#5:1 "
-              "E5:1.5 C#5:0.5 A4:2 "
-              "r:0.5 B4:0.5 D5:0.5 F#5:0.5 A5:1.5 G5:0.5 "
-              "F#5:1 E5:1 C#5:2 "
-              "r:1 A4:0.5 D5:0.5 E5:1 F#5:0.5 A5:0.5 "
-              "B5:1.5 A5:0.5 F#5:1 D5:1 "
-              "E5:1 G5:1 F#5:0.5 E5:0.5 D5:1 "
-              "E5:3 r:1",
-              Inst::Flute, 1.f);
+    // The melody: two eight-bar phrases, the second answering the first higher up; a
+    // quieter tune in the middle; then the first phrase again, the bell doubling it high.
+    const std::string theme =
+        "r:1 A4:0.5 D5:0.5 E5:1 F#5:1 "
+        "E5:1.5 C#5:0.5 A4:2 "
+        "r:0.5 B4:0.5 D5:0.5 F#5:0.5 A5:1.5 G5:0.5 "
+        "F#5:1 E5:1 C#5:2 "
+        "r:1 A4:0.5 D5:0.5 E5:1 F#5:0.5 A5:0.5 "
+        "B5:1.5 A5:0.5 F#5:1 D5:1 "
+        "E5:1 G5:1 F#5:0.5 E5:0.5 D5:1 "
+        "E5:3 r:1";
+    AddMelody(*s, 0, theme, Inst::Flute, 1.f);
+    AddMelody(*s, 24, theme, Inst::Flute, 1.f);
+    AddMelody(*s, 24, theme, Inst::Bell, 0.3f);
+    AddMelody(*s, 16,
+              "D5:1.5 C#5:0.5 B4:2 "
+              "r:0.5 B4:0.5 D5:0.5 F#5:0.5 E5:2 "
+              "F#5:1.5 E5:0.5 D5:1 C#5:1 "
+              "E5:3 r:1 "
+              "D5:1.5 E5:0.5 F#5:2 "
+              "G5:1 F#5:0.5 E5:0.5 D5:2 "
+              "E5:1 G5:1 B5:1 A5:1 "
+              "G5:1.5 F#5:0.5 E5:2",
+              Inst::Flute, 0.8f);
     AddMelody(*s, 8,
               "B5:1 A5:0.5 G5:0.5 F#5:1 D5:1 "
               "E5:1.5 F#5:0.5 E5:1 C#5:1 "
@@ -601,6 +637,7 @@ std::shared_ptr<const Song> MenuSong() {
     // The bell answers where the flute rests, at the end of each phrase.
     AddMelody(*s, 7, "r:3 C#6:0.5 A5:0.5", Inst::Bell, 0.7f, 1.f);
     AddMelody(*s, 15, "r:2 A5:0.5 C#6:0.5 E6:1", Inst::Bell, 0.75f, 1.f);
+    AddMelody(*s, 31, "r:3 C#6:0.5 A5:0.5", Inst::Bell, 0.7f, 1.f);
     return s;
 }
 
@@ -719,11 +756,11 @@ std::shared_ptr<const Song> RunSong() {
 }  // namespace
 
 std::shared_ptr<AudioClip> MakeMainMenuTheme() {
-    return SongClip("MainMenuTheme", MenuSong());
+    return SongClip("MainMenuTheme", MenuSong(), 2.f);
 }
 
 std::shared_ptr<AudioClip> MakeInGameTrack() {
-    return SongClip("InGameTrack", RunSong());
+    return SongClip("InGameTrack", RunSong(), 1.f);
 }
 
 }  // namespace vm

@@ -130,8 +130,10 @@ void SaveDataController::ReadOlderLayout() {
     Complete(*data);
     // The older files go only once their content is safely in the current file.
     if (WriteNow()) {
+        // Only the files that gave their part; a malformed one stays where it was put.
         for (std::string_view path : {oldRocketsPath, oldShopPath, oldProgressPath})
-            if (Storage::Exists(path)) Storage::Delete(path);
+            for (const Part& p : parts)
+                if (p.path == path && p.file) Storage::Delete(path);
     } else {
         Log::Error("Older save files are kept because the current save could not be written");
     }

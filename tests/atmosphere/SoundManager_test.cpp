@@ -364,11 +364,10 @@ TEST(SoundLoops, LoopPointsHaveNoClickAndTheMusicKeepsTime) {
         for (int k = 0; k < ch; ++k) {
             std::vector<float> steps;
             for (size_t i = 1; i < n; ++i)
-                steps.push_back(
-                    std::fabs(clip->data()[i * ch + k] - clip->data()[(i - 1) * ch + k]));
+                steps.push_back(std::fabs(clip->Sample(i, k) - clip->Sample(i - 1, k)));
             std::sort(steps.begin(), steps.end());
             const float ordinary = steps[steps.size() * 999 / 1000];
-            const float seam = std::fabs(clip->data()[k] - clip->data()[(n - 1) * ch + k]);
+            const float seam = std::fabs(clip->Sample(0, k) - clip->Sample(n - 1, k));
             EXPECT_LE(seam, ordinary) << "channel " << k;
         }
     }
@@ -383,7 +382,7 @@ TEST(SoundLoops, LoopPointsHaveNoClickAndTheMusicKeepsTime) {
         for (size_t a = 0; a + hop <= clip.frames(); a += hop) {
             double e = 0;
             for (size_t i = a; i < a + hop; ++i) {
-                const double x = clip.data()[2 * i] + clip.data()[2 * i + 1];
+                const double x = clip.Sample(i, 0) + clip.Sample(i, 1);
                 e += x * x;
             }
             env.push_back(std::sqrt(e / hop));

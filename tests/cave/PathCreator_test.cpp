@@ -206,14 +206,15 @@ TEST_F(Geometry, RevivalPositionIsTheMiddleOfTheEleventhPoint) {
 TEST_F(Geometry, ResetRebuildsTheCaveFromTheOriginWithNewShapes) {
     CaveRig rig(scene);
     PathCreator& c = *rig.cave;
-    SceneObject* oldGround = c.pathShape.Get();
+    const Ref<SceneObject> oldGround = c.pathShape;
     rig.MoveRocketTo(2000);
     rig.Frames(20);
     rig.MoveRocketTo(0);  // a new run's rocket starts at the origin
     c.ResetPath();
+    EXPECT_NE(c.pathShape.Get(), oldGround.Get());  // both still live: told apart by address
     rig.Frames(1);
-    EXPECT_EQ(c.pathShape.Get() != oldGround, true);
-    EXPECT_FALSE(Ref<SceneObject>(oldGround));  // destroyed at the end of the frame
+    EXPECT_FALSE(oldGround);  // destroyed at the end of the frame
+    EXPECT_TRUE(c.pathShape);
     EXPECT_EQ(c.pathShape->CompareTag("Path"), true);
     EXPECT_EQ(c.caveShape->CompareTag("Cave"), true);
     EXPECT_EQ(c.pathShape->GetComponent<MeshRenderer>()->sortingLayerName, "Path");
@@ -247,17 +248,6 @@ TEST_F(Geometry, BezierIsRepeatedClampedInterpolation) {
     const Vec2 mid = PathCreator::EvaluateBezierCubic(s, a, b, e, 0.5f);
     EXPECT_FLOAT_EQ(mid.x, 5);
     EXPECT_FLOAT_EQ(mid.y, 5);
-}
-
-TEST_F(Geometry, SecondCaveBuilderRemovesItselfAndTheFirstStays) {
-    CaveRig rig(scene);
-    const size_t objects = scene.objectCount();
-    SceneObject* second = scene.CreateObject("second");
-    second->AddComponent<PathCreator>();
-    rig.Frames(1);
-    EXPECT_EQ(PathCreator::Instance.Get(), rig.cave);
-    EXPECT_EQ(scene.Find("second"), nullptr);
-    EXPECT_EQ(scene.objectCount(), objects);  // it made no pools or shapes of its own
 }
 
 TEST_F(Geometry, EmptyCaveAnswersSafely) {

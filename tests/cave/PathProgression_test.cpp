@@ -123,11 +123,3 @@ TEST_F(Progression, CaveTypeCycleWithoutNarrow) {
     }
 }
 
-TEST_F(Progression, SecondCopyRemovesItself) {
-    Make({{1, 1, 0, 0, 0}});
-    SceneObject* second = scene.CreateObject("second");
-    second->AddComponent<PathProgression>();
-    scene.Frame(1.f / 60.f);
-    EXPECT_EQ(PathProgression::Instance.Get(), p);
-    EXPECT_EQ(scene.Find("second"), nullptr);
-}

@@ -97,6 +97,8 @@ TEST(RandomSelection, ThreeUnitStridesAndOverwrites) {
     }
 }
 
+// One integer per unit of weight of the lighter values, and no more: the contract that
+// keeps every later draw of the game in place.
 TEST(RandomSelection, DrawsOneIntegerPerLighterWeightUnit) {
     Random::Seed(9);
     Make({{K::A, 5}, {K::B, 2}, {K::C, 1}});

@@ -114,11 +114,12 @@ TEST_F(AuraZonesTest, NearDeathPassesCountWhenObstaclesLeaveTheCollectorZone) {
 
 TEST_F(AuraZonesTest, CrashIntoAnObstacleIsBalancedWhenTheRocketGoes) {
     SceneObject* near = Rock({7, 5, 0}, 2.f);  // within the collector zone only
+    const Ref<SceneObject> crashed(rocket);      // reads empty once the rocket is freed
     Frames(2);
     Rock({1.5f, 0, 0}, 2.f);  // into the shield zone, no shield: a crash
     Frames(2);
     Frames(1);
-    EXPECT_FALSE(rocket->activeInHierarchy() && !rocket->destroyMarked());
+    EXPECT_FALSE(crashed && crashed->activeInHierarchy() && !crashed->destroyMarked());
     // -1 of the crash first, then both rocks leave the vanished zone.
     EXPECT_EQ(nearDeath, (std::vector<int>{-1, 1, 1}));
     EXPECT_TRUE(near->activeInHierarchy());

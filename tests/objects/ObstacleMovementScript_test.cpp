@@ -37,7 +37,25 @@ TEST_F(ObstacleTest, PushIsAlwaysRightwardAndWithinItsRanges) {
     }
 }
 
-// Spin first, then the push's y, then its x: the same seed must place the same rocks.
+// The same seed gives the same rock, another seed another one.
+TEST_F(ObstacleTest, SameSeedSameRock) {
+    auto draw = [&](uint64_t seed) {
+        Random::Seed(seed);
+        SceneObject* a = Pooled("asteroid");
+        auto* s = a->GetComponent<ObstacleMovementScript>();
+        s->SetObstacleParameters();
+        const Vec3 r{s->rotationAroundZ, s->moveDirection.x, s->moveDirection.y};
+        s->ReturnToPool();
+        return r;
+    };
+    for (uint64_t seed : {3u, 17u, 256u}) {
+        EXPECT_EQ(draw(seed), draw(seed)) << "seed " << seed;
+        EXPECT_NE(draw(seed), draw(seed + 1)) << "seed " << seed;
+    }
+}
+
+// Spin first, then the push's y, then its x: the order of the three draws is part of the
+// obstacle's contract (a recorded seed replays the same rocks in any build).
 TEST_F(ObstacleTest, DrawsSpinThenPushYThenPushX) {
     for (uint64_t seed : {3u, 17u, 256u}) {
         Random::Seed(seed);

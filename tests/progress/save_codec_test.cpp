@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -44,50 +45,68 @@ TEST(SaveCodec, RoundTripGivesAnEqualRecord) {
     }
 }
 
+namespace {
+// The record order a save must have, worked out from the format's own rules rather than
+// from the writer: header, the game library, GameData with three references, the list
+// with a reference to its items, the wallet and the career in place, the items array (one
+// reference a rocket, then the spare capacity as nulls: ObjectNull for one,
+// ObjectNullMultiple256 for more), the rockets (the first with its metadata, the others
+// pointing to it), each text as a string record unless the same text came before.
+std::vector<RecordType> RecordsByTheRules(const GameData& g) {
+    using R = RecordType;
+    std::vector<R> r = {R::SerializedStreamHeader,
+                        R::BinaryLibrary,
+                        R::ClassWithMembersAndTypes,
+                        R::MemberReference,
+                        R::MemberReference,
+                        R::MemberReference,
+                        R::SystemClassWithMembersAndTypes,
+                        R::MemberReference,
+                        R::ClassWithMembersAndTypes,
+                        R::ClassWithMembersAndTypes,
+                        R::BinaryArray};
+    const size_t n = g.rocketsData->size();
+    size_t capacity = 0;
+    while (capacity < n) capacity = capacity == 0 ? 4 : capacity * 2;
+    for (size_t i = 0; i < n; ++i) r.push_back(R::MemberReference);
+    if (capacity - n == 1) r.push_back(R::ObjectNull);
+    if (capacity - n > 1) r.push_back(R::ObjectNullMultiple256);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < n; ++i) {
+        r.push_back(i == 0 ? R::ClassWithMembersAndTypes : R::ClassWithId);
+        for (const std::string& t : {g.rocketsData->items[i]->name,
+                                     g.rocketsData->items[i]->description}) {
+            const bool again = std::find(texts.begin(), texts.end(), t) != texts.end();
+            r.push_back(again ? R::MemberReference : R::BinaryObjectString);
+            texts.push_back(t);
+        }
+    }
+    r.push_back(R::MessageEnd);
+    return r;
+}
+}  // namespace
+
 TEST(SaveCodec, WrittenLayoutFollowsTheRecordOrder) {
+    for (size_t rockets : {0u, 1u, 3u, 5u}) {
+        SCOPED_TRACE(rockets);
+        EXPECT_EQ(Types(ReadGraph(EncodeGameData(SampleGame(rockets)))),
+                  RecordsByTheRules(SampleGame(rockets)));
+    }
+    // The five sample rockets: Kestrel's text is Swift's again, so the stream holds 33
+    // records; the list's eight slots end in one run of three nulls.
     const auto bytes = EncodeGameData(SampleGame(5));
     const nrbf::Graph g = ReadGraph(bytes);
-    using R = RecordType;
-    const std::vector<R> expect = {R::SerializedStreamHeader,
-                                   R::BinaryLibrary,
-                                   R::ClassWithMembersAndTypes,  // GameData
-                                   R::MemberReference,
-                                   R::MemberReference,
-                                   R::MemberReference,
-                                   R::SystemClassWithMembersAndTypes,
-                                   R::MemberReference,           // the list, _items
-                                   R::ClassWithMembersAndTypes,  // ShopData
-                                   R::ClassWithMembersAndTypes,  // ProgressData
-                                   R::BinaryArray,
-                                   R::MemberReference,
-                                   R::MemberReference,
-                                   R::MemberReference,
-                                   R::MemberReference,
-                                   R::MemberReference,
-                                   R::ObjectNullMultiple256,
-                                   R::ClassWithMembersAndTypes,
-                                   R::BinaryObjectString,
-                                   R::BinaryObjectString,  // Ember
-                                   R::ClassWithId,
-                                   R::BinaryObjectString,
-                                   R::BinaryObjectString,  // Swift
-                                   R::ClassWithId,
-                                   R::BinaryObjectString,
-                                   R::MemberReference,  // Kestrel: Swift's text again
-                                   R::ClassWithId,
-                                   R::BinaryObjectString,
-                                   R::BinaryObjectString,  // Nova
-                                   R::ClassWithId,
-                                   R::BinaryObjectString,
-                                   R::BinaryObjectString,  // Zephyr
-                                   R::MessageEnd};
-    EXPECT_EQ(Types(g), expect);
+    EXPECT_EQ(g.records.size(), 33u);
     // Header: root 1, header -1, version 1.0.
     const std::vector<uint8_t> header = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
                                          1, 0, 0, 0, 0, 0,    0,    0};
     EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
     EXPECT_EQ(g.libraries.at(2), kGameLibraryName);
-    EXPECT_EQ(g.records[16].name, "3");  // three nulls
+    const auto nulls = std::find_if(g.records.begin(), g.records.end(), [](const auto& r) {
+        return r.type == RecordType::ObjectNullMultiple256;
+    });
+    ASSERT_NE(nulls, g.records.end());
+    EXPECT_EQ(nulls->name, "3");  // three nulls
     EXPECT_EQ(g.Root()->className(), kGameDataClass);
     const nrbf::Object* list = g.Deref(*g.Root()->Member("rocketsData"));
     ASSERT_NE(list, nullptr);
@@ -99,8 +118,14 @@ TEST(SaveCodec, WrittenLayoutFollowsTheRecordOrder) {
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->lengths, std::vector<int32_t>{8});
     EXPECT_EQ(items->elementType.className, kRocketSaveDataClass);
-    // ClassWithId points at the first rocket's metadata.
-    EXPECT_EQ(g.Find(8)->classInfo, g.Find(7)->classInfo);
+    // Every rocket after the first points at the first one's metadata.
+    const nrbf::Object* first = g.Deref(items->elements[0]);
+    ASSERT_NE(first, nullptr);
+    for (size_t i = 1; i < 5; ++i) {
+        const nrbf::Object* rocket = g.Deref(items->elements[i]);
+        ASSERT_NE(rocket, nullptr) << i;
+        EXPECT_EQ(rocket->classInfo, first->classInfo) << i;
+    }
     const nrbf::Object* shop = g.Deref(*g.Root()->Member("shopData"));
     EXPECT_EQ(shop->classInfo->memberNames[2], "<totalAura>k__BackingField");
     EXPECT_EQ(shop->Member("<totalAura>k__BackingField")->i, 777);

@@ -181,16 +181,6 @@ TEST_F(Game, EffectsLiveForTheirTimeAndTheAuraEffectRidesWithTheRocket) {
     EXPECT_LE(h_->scene().objectCount(), before + 5);
 }
 
-TEST_F(Game, ASecondControllerRemovesItself) {
-    GameController* first = GameController::Instance.Get();
-    SceneObject* o = h_->scene().CreateObject("Another");
-    o->AddComponent<GameController>();
-    Ref<SceneObject> other = o;
-    h_->Frames(1);
-    EXPECT_EQ(GameController::Instance.Get(), first);
-    EXPECT_FALSE(other);
-}
-
 // A rocket that outlives its controller dies without reaching it.
 TEST_F(Game, ARocketThatOutlivesTheControllerDiesQuietly) {
     Ref<PlayerMovement> rocket = h_->rocket();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 #include "atmosphere/SoundManager.h"
 #include "platform/core/Scene.h"
@@ -97,25 +98,30 @@ TEST_F(FlightRange, WithoutInputSettlesOnTheMidlineWhileFlyingAtItsSpeed) {
 
 // With the control value held, the rocket settles where the baseline rule's fixed point
 // lies: h + (500/9) f.
-TEST_F(FlightRange, HeldHeightFactorSettlesAtTheFixedPoint) {
-    struct Case {
-        float agility, control, expectedFactor;
-    } cases[] = {
-        {1.f, 0.75f, 1.f},  {1.f, 0.25f, -1.f},  {0.5f, 0.6f, 0.2f},
-        {0.6f, 0.9f, 0.6f}, {0.6f, 0.1f, -0.6f}, {0.f, 0.75f, 0.f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "agility " << c.agility << " control " << c.control);
-        TearDown();
-        SetUp();
-        PlayerMovement* pm = MakeRocket({0, 10, 0}, 10.f, c.agility);
-        Frames(1);
-        pm->currentYPosition = c.control;
-        Frames(600);
-        EXPECT_NEAR(pm->heightFactor, c.expectedFactor, 1e-5f);
-        EXPECT_NEAR(Y(pm), 10.f + 500.f / 9.f * c.expectedFactor, 0.02f);
-    }
+struct HeldCase {
+    float agility, control, expectedFactor;
+};
+std::ostream& operator<<(std::ostream& os, const HeldCase& c) {
+    return os << "agility " << c.agility << " control " << c.control;
 }
+class HeldHeightFactor : public FlightRange, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldHeightFactor, SettlesAtTheFixedPoint) {
+    const HeldCase& c = GetParam();
+    SCOPED_TRACE(testing::Message() << "agility " << c.agility << " control " << c.control);
+    PlayerMovement* pm = MakeRocket({0, 10, 0}, 10.f, c.agility);
+    Frames(1);
+    pm->currentYPosition = c.control;
+    Frames(600);
+    EXPECT_NEAR(pm->heightFactor, c.expectedFactor, 1e-5f);
+    EXPECT_NEAR(Y(pm), 10.f + 500.f / 9.f * c.expectedFactor, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlightRange, HeldHeightFactor,
+                         ::testing::Values(HeldCase{1.f, 0.75f, 1.f}, HeldCase{1.f, 0.25f, -1.f},
+                                           HeldCase{0.5f, 0.6f, 0.2f}, HeldCase{0.6f, 0.9f, 0.6f},
+                                           HeldCase{0.6f, 0.1f, -0.6f},
+                                           HeldCase{0.f, 0.75f, 0.f}));
 
 TEST_F(FlightRange, DraggingPastTheTopDescendsOnlyBelowThreeQuarters) {
     PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f, 0.5f);
@@ -158,74 +164,81 @@ TEST_F(FlightRange, DraggingPastTheTopDescendsOnlyBelowThreeQuarters) {
     EXPECT_LT(Y(pm), top - 1.f);
 }
 
-TEST_F(FlightRange, InvertedControlsTurnAnUpwardDragIntoADescent) {
-    for (int invert : {0, 1}) {
-        SCOPED_TRACE(invert);
-        TearDown();
-        SetUp();
-        Prefs::SetInt("invert", invert);
-        PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
-        input_->SetScript([] {
-            Input::FeedTouchDown(0, {600, 300});
-            Input::FeedTouchMove(0, {600, 428});  // 0.1 of the width up
-        });
-        Frames(1);
-        input_->SetScript({});
-        Input::Reset();
-        Frames(120);
-        EXPECT_EQ(pm->invertControls, invert ? -1 : 1);
-        EXPECT_NEAR(pm->currentYPosition, invert ? 0.4f : 0.6f, 1e-5f);
-        EXPECT_GT(Y(pm) * (invert ? -1.f : 1.f), 5.f);
-    }
+class InvertedControls : public FlightRange, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InvertedControls, TurnAnUpwardDragIntoADescentWhenOn) {
+    const int invert = GetParam();
+    Prefs::SetInt("invert", invert);
+    PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
+    input_->SetScript([] {
+        Input::FeedTouchDown(0, {600, 300});
+        Input::FeedTouchMove(0, {600, 428});  // 0.1 of the width up
+    });
+    Frames(1);
+    input_->SetScript({});
+    Input::Reset();
+    Frames(120);
+    EXPECT_EQ(pm->invertControls, invert ? -1 : 1);
+    EXPECT_NEAR(pm->currentYPosition, invert ? 0.4f : 0.6f, 1e-5f);
+    EXPECT_GT(Y(pm) * (invert ? -1.f : 1.f), 5.f);
 }
+
+INSTANTIATE_TEST_SUITE_P(FlightRange, InvertedControls, ::testing::Values(0, 1));
 
 // A drag is counted once per frame, whatever the number of physics steps in that frame
 // (three in a long frame, none in slowed time); the mouse steers like a finger.
-TEST_F(FlightRange, EachFramesDragCountsOnceWhateverTheStepCount) {
-    struct Case {
-        const char* name;
-        float frameSeconds, timeScale;
-        bool mouse;
-    } cases[] = {{"three steps", 3.f / 60.f, 1.f, false},
-                 {"no step", 1.f / 60.f, 0.01f, false},
-                 {"mouse", 1.f / 60.f, 1.f, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
-        Frames(1);
-        const bool mouse = c.mouse;
-        input_->SetScript([mouse] {
-            if (mouse) {
-                Input::FeedMouseMove({600, 300});
-                Input::FeedMouseButton(0, true);
-            } else {
-                Input::FeedTouchDown(0, {600, 300});
-            }
-        });
-        Frames(1);
-        input_->SetScript([mouse] {
-            if (mouse)
-                Input::FeedMouseMove({600, 428});
-            else
-                Input::FeedTouchMove(0, {600, 428});  // 0.1 of the width up
-        });
-        Time::timeScale = c.timeScale;
-        scene_->Frame(c.frameSeconds);
-        input_->SetScript({});
-        scene_->Frame(c.frameSeconds);
-        Time::timeScale = 1.f;
-        EXPECT_NEAR(pm->currentYPosition, 0.6f, 1e-5f);
-    }
+struct DragCase {
+    const char* name;
+    float frameSeconds, timeScale;
+    bool mouse;
+};
+std::ostream& operator<<(std::ostream& os, const DragCase& c) { return os << c.name; }
+class EachFramesDrag : public FlightRange, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(EachFramesDrag, CountsOnceWhateverTheStepCount) {
+    const DragCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
+    Frames(1);
+    const bool mouse = c.mouse;
+    input_->SetScript([mouse] {
+        if (mouse) {
+            Input::FeedMouseMove({600, 300});
+            Input::FeedMouseButton(0, true);
+        } else {
+            Input::FeedTouchDown(0, {600, 300});
+        }
+    });
+    Frames(1);
+    input_->SetScript([mouse] {
+        if (mouse)
+            Input::FeedMouseMove({600, 428});
+        else
+            Input::FeedTouchMove(0, {600, 428});  // 0.1 of the width up
+    });
+    Time::timeScale = c.timeScale;
+    scene_->Frame(c.frameSeconds);
+    input_->SetScript({});
+    scene_->Frame(c.frameSeconds);
+    Time::timeScale = 1.f;
+    EXPECT_NEAR(pm->currentYPosition, 0.6f, 1e-5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(FlightRange, EachFramesDrag,
+                         ::testing::Values(DragCase{"three steps", 3.f / 60.f, 1.f, false},
+                                           DragCase{"no step", 1.f / 60.f, 0.01f, false},
+                                           DragCase{"mouse", 1.f / 60.f, 1.f, true}));
 
 TEST_F(FlightRange, KeysMoveTheControlValueWithinTheRange) {
     PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
     Frames(1);
     input_->SetScript([] { Input::FeedKey(Key::Up, true); });
-    Frames(18);  // 0.3 s: half a sweep
-    EXPECT_NEAR(pm->currentYPosition, 0.5f + 0.3f * PlayerMovement::kKeySteerRate, 1e-3f);
+    // A held key sweeps the whole range (0.25 to 0.75) in 0.6 s: from the middle, 0.15 s
+    // is a quarter of it and 0.3 s half of it, which reaches the top.
+    Frames(9);
+    EXPECT_NEAR(pm->currentYPosition, 0.625f, 1e-3f);
+    Frames(9);
+    EXPECT_NEAR(pm->currentYPosition, 0.75f, 1e-3f);
     Frames(60);  // held on: stops at the top of the range, not beyond
     EXPECT_FLOAT_EQ(pm->currentYPosition, 0.75f);
     input_->SetScript([] {
@@ -238,76 +251,86 @@ TEST_F(FlightRange, KeysMoveTheControlValueWithinTheRange) {
 
 // The first step's steering target decides the engine pitch: level (d.x = 1) gives 1.5, a
 // target 80 units up and 80 ahead gives 1 + 0.5 * 0.7071.
-TEST_F(FlightRange, EnginePitchFollowsTheSteeringDirection) {
-    struct Case {
-        float h, dragPixels, pitch;
-    } cases[] = {{0.f, 0.f, 1.5f}, {100.f / 3.f, 320.f, 1.f + 0.5f * std::sqrt(0.5f)}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.h);
-        TearDown();
-        SetUp();
-        PlayerMovement* pm = MakeRocket({0, 0, 0}, c.h);
-        const float px = c.dragPixels;
-        input_->SetScript([px] {
-            Input::FeedTouchDown(0, {600, 100});
-            Input::FeedTouchMove(0, {600, 100 + px});
-        });
-        Frames(1);
-        EXPECT_NEAR(pm->screenPos.y - 0.f, c.dragPixels > 0 ? 80.f : 0.f, 1e-3f);
-        EXPECT_NEAR(sound_->rocketEngine->pitch, c.pitch, 1e-4f);
+struct PitchCase {
+    float h, dragPixels, pitch;
+};
+std::ostream& operator<<(std::ostream& os, const PitchCase& c) {
+    return os << "height " << c.h << " drag " << c.dragPixels;
+}
+class EnginePitch : public FlightRange, public ::testing::WithParamInterface<PitchCase> {};
+
+TEST_P(EnginePitch, FollowsTheSteeringDirection) {
+    const PitchCase& c = GetParam();
+    SCOPED_TRACE(c.h);
+    PlayerMovement* pm = MakeRocket({0, 0, 0}, c.h);
+    const float px = c.dragPixels;
+    input_->SetScript([px] {
+        Input::FeedTouchDown(0, {600, 100});
+        Input::FeedTouchMove(0, {600, 100 + px});
+    });
+    Frames(1);
+    EXPECT_NEAR(pm->screenPos.y - 0.f, c.dragPixels > 0 ? 80.f : 0.f, 1e-3f);
+    EXPECT_NEAR(sound_->rocketEngine->pitch, c.pitch, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlightRange, EnginePitch,
+                         ::testing::Values(PitchCase{0.f, 0.f, 1.5f},
+                                           PitchCase{100.f / 3.f, 320.f,
+                                                     1.f + 0.5f * std::sqrt(0.5f)}));
+
+struct ContactCase {
+    const char* tag;
+    bool shield, viaShieldZone, dies;
+};
+std::ostream& operator<<(std::ostream& os, const ContactCase& c) {
+    return os << c.tag << (c.shield ? " shielded" : "") << (c.viaShieldZone ? " via the zone" : "");
+}
+class Contacts : public FlightRange, public ::testing::WithParamInterface<ContactCase> {};
+
+TEST_P(Contacts, ByTagWithAndWithoutShield) {
+    const ContactCase& c = GetParam();
+    SCOPED_TRACE(testing::Message() << c.tag << (c.shield ? " shielded" : ""));
+    PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
+    Frames(1);
+    if (c.shield) pm->ActivateShield();
+    int deaths = 0, smashes = 0;
+    std::vector<int> near;
+    pm->OnPlayerDeath.Add([&] {
+        ++deaths;
+        EXPECT_TRUE(near.empty());  // the death comes before the near-death report
+    });
+    pm->OnRockSmashed.Add([&] { ++smashes; });
+    pm->OnNearDeath.Add([&](int v) { near.push_back(v); });
+    Collider2D& other = Tagged(c.tag);
+    if (c.viaShieldZone)
+        pm->ShieldTrigger(other);
+    else
+        pm->OnCollisionEnter(other);
+    Ref<SceneObject> rocket = &pm->gameObject();
+    Frames(1);
+    EXPECT_EQ(deaths, c.dies ? 1 : 0);
+    EXPECT_EQ(!rocket, c.dies);
+    const bool obstacle = std::string_view(c.tag) == "Obstacle";
+    EXPECT_EQ(smashes, obstacle && c.shield ? 1 : 0);
+    EXPECT_EQ(near, obstacle && !c.shield ? std::vector<int>{-1} : std::vector<int>{});
+    // A smashed obstacle goes away (back to its pool); one that killed stays.
+    if (obstacle) {
+        EXPECT_EQ(other.gameObject().activeSelf(), !c.shield);
     }
 }
 
-TEST_F(FlightRange, ContactsByTagWithAndWithoutShield) {
-    struct Case {
-        const char* tag;
-        bool shield, viaShieldZone, dies;
-    } cases[] = {
-        {"Cave", false, false, true},
-        {"Cave", true, false, true},
-        {"Path", true, false, true},
-        {"Missile", true, false, true},
-        {"Meteor", false, false, true},
-        {"Meteor", true, false, false},
-        {"Obstacle", false, true, true},
-        {"Obstacle", true, true, false},
-        {"Aura", false, false, false},
-        {"Untagged", false, false, false},
-        {"MissileDisabler", false, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.tag << (c.shield ? " shielded" : ""));
-        TearDown();
-        SetUp();
-        PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);
-        Frames(1);
-        if (c.shield) pm->ActivateShield();
-        int deaths = 0, smashes = 0;
-        std::vector<int> near;
-        pm->OnPlayerDeath.Add([&] {
-            ++deaths;
-            EXPECT_TRUE(near.empty());  // the death comes before the near-death report
-        });
-        pm->OnRockSmashed.Add([&] { ++smashes; });
-        pm->OnNearDeath.Add([&](int v) { near.push_back(v); });
-        Collider2D& other = Tagged(c.tag);
-        if (c.viaShieldZone)
-            pm->ShieldTrigger(other);
-        else
-            pm->OnCollisionEnter(other);
-        Ref<SceneObject> rocket = &pm->gameObject();
-        Frames(1);
-        EXPECT_EQ(deaths, c.dies ? 1 : 0);
-        EXPECT_EQ(!rocket, c.dies);
-        const bool obstacle = std::string_view(c.tag) == "Obstacle";
-        EXPECT_EQ(smashes, obstacle && c.shield ? 1 : 0);
-        EXPECT_EQ(near, obstacle && !c.shield ? std::vector<int>{-1} : std::vector<int>{});
-        // A smashed obstacle goes away (back to its pool); one that killed stays.
-        if (obstacle) {
-            EXPECT_EQ(other.gameObject().activeSelf(), !c.shield);
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(FlightRange, Contacts, ::testing::Values(
+        ContactCase{"Cave", false, false, true},
+        ContactCase{"Cave", true, false, true},
+        ContactCase{"Path", true, false, true},
+        ContactCase{"Missile", true, false, true},
+        ContactCase{"Meteor", false, false, true},
+        ContactCase{"Meteor", true, false, false},
+        ContactCase{"Obstacle", false, true, true},
+        ContactCase{"Obstacle", true, true, false},
+        ContactCase{"Aura", false, false, false},
+        ContactCase{"Untagged", false, false, false},
+        ContactCase{"MissileDisabler", false, true, false}));
 
 TEST_F(FlightRange, TwoContactsInOneStepEndTheRunOnce) {
     PlayerMovement* pm = MakeRocket({0, 0, 0}, 0.f);

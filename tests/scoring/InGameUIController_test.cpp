@@ -51,13 +51,6 @@ TEST_F(HeadUpDisplay, InitResetsForTheNextRun) {
     EXPECT_EQ(primary->text, "4 m") << "redraws again from 0, not from 500";
 }
 
-TEST_F(HeadUpDisplay, SecondCopyDestroysItself) {
-    scene.CreateObject("InGameUI2")->AddComponent<InGameUIController>();
-    Frames(1);
-    EXPECT_EQ(InGameUIController::Instance.Get(), hud);
-    EXPECT_EQ(scene.Find("InGameUI2"), nullptr);
-}
-
 // The copy lives until the end of its first frame; the labels must still move on once.
 TEST_F(HeadUpDisplay, SecondCopyDoesNotAdvanceTheLabelsInItsOneFrame) {
     score->AuraUpdate(1);

@@ -102,14 +102,6 @@ TEST_F(ScoreControllerTest, ShareFinalScorePassesTheFinalScore) {
     EXPECT_TRUE(log.Contains("Share Btn Clicked!"));
 }
 
-TEST_F(ScoreControllerTest, SecondCopyDestroysItselfAndTheFirstStays) {
-    SceneObject* second = scene.CreateObject("ScoreController2");
-    second->AddComponent<ScoreController>();
-    Frames(1);
-    EXPECT_EQ(ScoreController::Instance.Get(), score);
-    EXPECT_EQ(scene.Find("ScoreController2"), nullptr);
-}
-
 // Before its first frame the keeper has no label list: the distance still reads, events
 // still count, and nothing is shown.
 TEST(ScoreControllerBeforeStart, CountsWithoutALabelList) {

@@ -238,7 +238,12 @@ TEST(LocalSavedGames, ANewGameIsEmptyAndACommitIsReadBackWithItsMetadata) {
     EXPECT_EQ(again.description, "d");
     EXPECT_GT(again.lastModifiedTimestamp, 0);
     EXPECT_EQ(cloud.Read(again), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(cloud.saved.Versions("gamedata").size(), 1u);  // the old version is gone
+    EXPECT_EQ(cloud.saved.Heads("gamedata").size(), 1u);
+    // Superseded versions go one commit later.
+    ASSERT_EQ(cloud.Commit(cloud.Open(), 5min, {4}), SavedGameRequestStatus::Success);
+    ASSERT_EQ(cloud.Commit(cloud.Open(), 6min, {5}), SavedGameRequestStatus::Success);
+    EXPECT_EQ(cloud.saved.Versions("gamedata").size(), 2u);
+    EXPECT_EQ(cloud.Read(cloud.Open()), (std::vector<uint8_t>{5}));
 }
 
 TEST(LocalSavedGames, AConflictKeepsTheLongestPlayedTimeAndRemovesTheLoser) {
@@ -256,12 +261,23 @@ TEST(LocalSavedGames, AConflictKeepsTheLongestPlayedTimeAndRemovesTheLoser) {
         auto b = cloud.Open();
         ASSERT_EQ(cloud.Commit(a, c.first, {1}), SavedGameRequestStatus::Success);
         ASSERT_EQ(cloud.Commit(b, c.second, {2}), SavedGameRequestStatus::Success);
-        EXPECT_EQ(cloud.saved.Versions("gamedata").size(), 2u);
+        EXPECT_EQ(cloud.saved.Heads("gamedata").size(), 2u);
         auto opened = cloud.Open();
         EXPECT_EQ(cloud.Read(opened), (std::vector<uint8_t>{c.winner}))
             << c.first.count() << " vs " << c.second.count();
-        EXPECT_EQ(cloud.saved.Versions("gamedata").size(), 1u);
+        EXPECT_EQ(cloud.saved.Heads("gamedata").size(), 1u);
     }
+}
+
+TEST(LocalSavedGames, AVersionOpenedJustBeforeACommitCanStillBeRead) {
+    Cloud cloud;
+    cloud.SignIn();
+    ASSERT_EQ(cloud.Commit(cloud.Open(), 1min, {1}), SavedGameRequestStatus::Success);
+    auto reader = cloud.Open();
+    ASSERT_EQ(cloud.Commit(cloud.Open(), 2min, {2}), SavedGameRequestStatus::Success);
+    SavedGameRequestStatus s;
+    EXPECT_EQ(cloud.Read(reader, &s), (std::vector<uint8_t>{1}));
+    EXPECT_EQ(s, SavedGameRequestStatus::Success);
 }
 
 TEST(LocalSavedGames, BadNamesAndOversizedDataAreRefused) {

@@ -1,6 +1,7 @@
 #include "AudioClip.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vm {
 
@@ -16,12 +17,13 @@ std::vector<std::shared_ptr<AudioClip>>& RegistryList() {
 }  // namespace
 
 AudioClip::AudioClip(std::string name, int channels, size_t frames, bool loopable,
-                     GeneratorFactory make)
+                     GeneratorFactory make, float compactRange)
     : name_(std::move(name)),
       channels_(std::clamp(channels, 1, 2)),
       frames_(frames),
       loopable_(loopable),
-      make_(std::move(make)) {}
+      make_(std::move(make)),
+      range_(std::max(0.f, compactRange)) {}
 
 AudioClip::AudioClip(std::string name, int channels, std::vector<float> data, bool loopable)
     : name_(std::move(name)),
@@ -38,18 +40,38 @@ AudioClip::AudioClip(std::string name, int channels, std::vector<float> data, bo
 void AudioClip::BakeLocked(size_t maxFrames) {
     size_t done = ready_.load(std::memory_order_relaxed);
     if (done >= frames_) return;
-    if (data_.empty()) {
+    const size_t total = (frames_ + 1) * channels_;
+    if (data_.empty() && data16_.empty()) {
         // Allocated here, not at construction: a clip nobody plays costs no memory.
-        data_.assign((frames_ + 1) * channels_, 0.f);
+        if (compact())
+            data16_.assign(total, 0);
+        else
+            data_.assign(total, 0.f);
         if (make_) gen_ = make_();
     }
     const size_t n = std::min(maxFrames, frames_ - done);
-    if (gen_) gen_(data_.data() + done * channels_, n);
+    if (compact()) {
+        chunk_.assign(n * channels_, 0.f);
+        if (gen_) gen_(chunk_.data(), n);
+        const float k = 32767.f / range_;
+        int16_t* out = data16_.data() + done * channels_;
+        for (size_t i = 0; i < chunk_.size(); ++i)
+            out[i] =
+                static_cast<int16_t>(std::lround(std::clamp(chunk_[i] * k, -32767.f, 32767.f)));
+    } else if (gen_) {
+        gen_(data_.data() + done * channels_, n);
+    }
     done += n;
     if (done == frames_) {
-        for (int c = 0; c < channels_; ++c)
-            data_[frames_ * channels_ + c] = loopable_ && frames_ ? data_[c] : 0.f;
+        for (int c = 0; c < channels_; ++c) {
+            const size_t g = frames_ * channels_ + c;
+            if (compact())
+                data16_[g] = loopable_ && frames_ ? data16_[c] : 0;
+            else
+                data_[g] = loopable_ && frames_ ? data_[c] : 0.f;
+        }
         gen_ = nullptr;  // its buffers are no longer needed
+        chunk_ = {};
     }
     ready_.store(done, std::memory_order_release);
 }

@@ -7,6 +7,7 @@
 // keep plain pointers to them.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,8 +24,10 @@ class AudioClip {
     using GeneratorFactory = std::function<Generator()>;
 
     // `loopable` makes the frame after the last one read as the first (seamless loops);
-    // otherwise it reads as silence.
-    AudioClip(std::string name, int channels, size_t frames, bool loopable, GeneratorFactory make);
+    // otherwise it reads as silence. With a `compactRange` above 0 the clip keeps 16-bit
+    // samples spanning -range..range instead of floats: half the memory, for long music.
+    AudioClip(std::string name, int channels, size_t frames, bool loopable, GeneratorFactory make,
+              float compactRange = 0.f);
     // A clip from finished data (tests, tools).
     AudioClip(std::string name, int channels, std::vector<float> data, bool loopable);
     AudioClip(const AudioClip&) = delete;
@@ -39,8 +42,17 @@ class AudioClip {
     // Frames ready to read, from the first; the data pointer is valid once this is > 0.
     size_t readyFrames() const { return ready_.load(std::memory_order_acquire); }
     bool ready() const { return readyFrames() == frames_; }
-    // frames() + 1 frames; the last is the guard frame read by interpolation.
+    // frames() + 1 frames; the last is the guard frame read by interpolation. Float clips
+    // have data(), compact ones data16() (times scale()).
+    bool compact() const { return range_ > 0.f; }
     const float* data() const { return data_.data(); }
+    const int16_t* data16() const { return data16_.data(); }
+    float scale() const { return range_ / 32767.f; }
+    // One sample as a float, either way (made frames only).
+    float Sample(size_t frame, int channel) const {
+        const size_t i = frame * channels_ + channel;
+        return compact() ? data16_[i] * scale() : data_[i];
+    }
 
     // Makes up to maxFrames more frames unless another thread is making this clip now.
     // Returns true while frames remain to be made.
@@ -65,6 +77,9 @@ class AudioClip {
     GeneratorFactory make_;
     Generator gen_;
     std::vector<float> data_;
+    std::vector<int16_t> data16_;
+    std::vector<float> chunk_;  // compact clips: what the generator writes, before packing
+    float range_ = 0.f;
     std::mutex bake_;
     std::atomic<size_t> ready_{0};
     std::atomic<bool> wanted_{false};

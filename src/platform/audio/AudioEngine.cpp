@@ -18,6 +18,41 @@ inline float SoftLimit(float x) {
     const float y = knee + (1.f - knee) * std::tanh((a - knee) / (1.f - knee));
     return x < 0 ? -y : y;
 }
+// Adds m frames of a clip read at pos (32.32 frames) moving by step, interpolating
+// linearly, scaled by a gain that moves by dg a frame; `scale` turns stored samples into
+// floats.
+template <typename T>
+inline void Resample(const T* d, float scale, int ch, uint64_t& pos, uint64_t step, float& g,
+                     float dg, float* o, size_t m, float& e) {
+    if (ch == 1) {
+        for (size_t k = 0; k < m; ++k) {
+            const uint64_t j = pos >> 32;
+            const float f = static_cast<float>((pos & 0xffffffffu) * kFracScale);
+            const float a = static_cast<float>(d[j]);
+            const float s = (a + (static_cast<float>(d[j + 1]) - a) * f) * (g * scale);
+            o[2 * k] += s;
+            o[2 * k + 1] += s;
+            e += s * s;
+            g += dg;
+            pos += step;
+        }
+    } else {
+        for (size_t k = 0; k < m; ++k) {
+            const uint64_t j = pos >> 32;
+            const float f = static_cast<float>((pos & 0xffffffffu) * kFracScale);
+            const T* a = d + 2 * j;
+            const float gs = g * scale;
+            const float l0 = static_cast<float>(a[0]), r0 = static_cast<float>(a[1]);
+            const float l = (l0 + (static_cast<float>(a[2]) - l0) * f) * gs;
+            const float r = (r0 + (static_cast<float>(a[3]) - r0) * f) * gs;
+            o[2 * k] += l;
+            o[2 * k + 1] += r;
+            e += 0.5f * (l * l + r * r);
+            g += dg;
+            pos += step;
+        }
+    }
+}
 }  // namespace
 
 AudioEngine::AudioEngine() {
@@ -73,7 +108,6 @@ bool AudioEngine::RenderVoice(Voice& v, const VoiceParams& p, float target, floa
     const float dg = (target - g) / static_cast<float>(frames);
     v.gain = target;
     if (ready == 0 || c->frames() == 0) return true;  // not made yet: wait at the start
-    const float* d = c->data();
     const int ch = c->channels();
     const uint64_t total = c->frames();
     const bool complete = ready == total;
@@ -98,32 +132,10 @@ bool AudioEngine::RenderVoice(Voice& v, const VoiceParams& p, float target, floa
         const size_t m = static_cast<size_t>(std::min<uint64_t>(frames - i, left));
         float* o = out + i * kChannels;
         uint64_t pos = v.pos;
-        if (ch == 1) {
-            for (size_t k = 0; k < m; ++k) {
-                const uint64_t j = pos >> 32;
-                const float f = static_cast<float>((pos & 0xffffffffu) * kFracScale);
-                const float a = d[j];
-                const float s = (a + (d[j + 1] - a) * f) * g;
-                o[2 * k] += s;
-                o[2 * k + 1] += s;
-                e += s * s;
-                g += dg;
-                pos += step;
-            }
-        } else {
-            for (size_t k = 0; k < m; ++k) {
-                const uint64_t j = pos >> 32;
-                const float f = static_cast<float>((pos & 0xffffffffu) * kFracScale);
-                const float* a = d + 2 * j;
-                const float l = (a[0] + (a[2] - a[0]) * f) * g;
-                const float r = (a[1] + (a[3] - a[1]) * f) * g;
-                o[2 * k] += l;
-                o[2 * k + 1] += r;
-                e += 0.5f * (l * l + r * r);
-                g += dg;
-                pos += step;
-            }
-        }
+        if (c->compact())
+            Resample(c->data16(), c->scale(), ch, pos, step, g, dg, o, m, e);
+        else
+            Resample(c->data(), 1.f, ch, pos, step, g, dg, o, m, e);
         v.pos = pos;
         i += m;
     }

@@ -132,6 +132,25 @@ std::vector<LocalSavedGames::Version> LocalSavedGames::Versions(const std::strin
     return out;
 }
 
+namespace {
+std::vector<const LocalSavedGames::Version*> HeadsOf(
+    const std::vector<LocalSavedGames::Version>& all) {
+    std::set<uint64_t> bases;
+    for (const auto& v : all) bases.insert(v.base);
+    std::vector<const LocalSavedGames::Version*> out;
+    for (const auto& v : all)
+        if (!bases.count(v.revision)) out.push_back(&v);
+    return out;
+}
+}  // namespace
+
+std::vector<LocalSavedGames::Version> LocalSavedGames::Heads(const std::string& name) const {
+    const std::vector<Version> all = Versions(name);
+    std::vector<Version> out;
+    for (const Version* v : HeadsOf(all)) out.push_back(*v);
+    return out;
+}
+
 void LocalSavedGames::OpenWithAutomaticConflictResolution(const std::string& name, DataSource,
                                                           ConflictResolutionStrategy strategy,
                                                           OpenDone done) {
@@ -147,12 +166,8 @@ void LocalSavedGames::OpenWithAutomaticConflictResolution(const std::string& nam
     if (!localfiles::EnsureFolder(PlayerFolder()))
         return answer(SavedGameRequestStatus::InternalError, {});
 
-    std::vector<Version> all = Versions(name);
-    std::set<uint64_t> bases;
-    for (const Version& v : all) bases.insert(v.base);
-    std::vector<const Version*> leaves;
-    for (const Version& v : all)
-        if (!bases.count(v.revision)) leaves.push_back(&v);
+    const std::vector<Version> all = Versions(name);
+    const std::vector<const Version*> leaves = HeadsOf(all);
 
     SavedGameMetadata meta;
     meta.filename = name;
@@ -236,9 +251,14 @@ void LocalSavedGames::CommitUpdate(const SavedGameMetadata& game,
         std::string error;
         if (localfiles::CreateAtomic(VersionPath(folder, game.filename, next), file, &exists,
                                      &error)) {
-            if (game.revision != 0) {
+            // Versions older than the one this commit was made from are superseded twice
+            // over; conflicting heads among them were resolved by the open before it.
+            const std::vector<Version> all = Versions(game.filename);
+            const std::vector<const Version*> heads = HeadsOf(all);
+            for (const Version& v : all) {
+                const bool head = std::find(heads.begin(), heads.end(), &v) != heads.end();
                 std::error_code ec;
-                fs::remove(VersionPath(folder, game.filename, game.revision), ec);
+                if (v.revision < game.revision && !head) fs::remove(v.path, ec);
             }
             SavedGameMetadata m;
             m.filename = game.filename;

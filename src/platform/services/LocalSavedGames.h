@@ -6,7 +6,8 @@
 // A commit is a new version file, created atomically under a name no other writer can
 // take. It names the version it was opened from; two versions made from the same one (two
 // devices, or two writes in flight) are a conflict, which the next open resolves by its
-// strategy, removing the losers. A version superseded by a commit is removed.
+// strategy, removing the losers. Superseded versions are removed one commit later, so a
+// read of a version opened just before a commit still finds it.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -44,6 +45,8 @@ class LocalSavedGames final : public SavedGamesClient {
     };
     // The stored versions of `name` in the player's folder, oldest first.
     std::vector<Version> Versions(const std::string& name) const;
+    // The versions no later one was made from: more than one is a conflict.
+    std::vector<Version> Heads(const std::string& name) const;
 
   private:
     std::string VersionPath(const std::string& folder, const std::string& name,

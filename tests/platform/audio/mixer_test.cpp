@@ -202,31 +202,63 @@ TEST_F(Mixer, APartlyMadeClipIsPlayedInOrder) {
 // Making a clip in small chunks gives the same samples as making it at once: the
 // background worker and a headless capture hear the same sound.
 TEST(AudioClipMaking, ChunksGiveTheSameSamples) {
-    auto make = [] {
-        return std::make_shared<AudioClip>("loop", 2, 30000, true, [] {
-            auto f = std::make_shared<synth::Svf>();
-            f->Set(800, 2);
-            return synth::LoopGenerator(
-                [f](float* out, int64_t start, size_t n) {
-                    for (size_t i = 0; i < n; ++i) {
-                        const uint64_t k = uint64_t(((start + int64_t(i)) % 30000 + 30000) % 30000);
-                        out[2 * i] = out[2 * i + 1] = f->Process(synth::HashNoise(k));
-                    }
-                },
-                5000);
-        });
+    auto make = [](float compactRange) {
+        return std::make_shared<AudioClip>(
+            "loop", 2, 30000, true,
+            [] {
+                auto f = std::make_shared<synth::Svf>();
+                f->Set(800, 2);
+                return synth::LoopGenerator(
+                    [f](float* out, int64_t start, size_t n) {
+                        for (size_t i = 0; i < n; ++i) {
+                            const uint64_t k =
+                                uint64_t(((start + int64_t(i)) % 30000 + 30000) % 30000);
+                            out[2 * i] = out[2 * i + 1] = f->Process(synth::HashNoise(k));
+                        }
+                    },
+                    5000);
+            },
+            compactRange);
     };
-    auto a = make(), b = make();
+    auto a = make(0), b = make(0), packed = make(1.f);
     a->BakeAll();
     while (b->BakeSome(777)) {
     }
+    while (packed->BakeSome(1234)) {
+    }
     ASSERT_TRUE(b->ready());
     for (size_t i = 0; i < 2 * 30001; ++i) ASSERT_EQ(a->data()[i], b->data()[i]) << i;
+    // 16-bit samples are the same sound within half a step.
+    ASSERT_TRUE(packed->compact());
+    for (size_t i = 0; i < 30000; ++i)
+        ASSERT_NEAR(packed->Sample(i, 1), a->Sample(i, 1), 0.51f / 32767) << i;
     // The pre-roll makes the loop seamless: the guard frame (the first) follows the last
     // as closely as neighbours follow each other.
     std::vector<float> l;
     for (size_t i = 0; i < 30000; ++i) l.push_back(a->data()[2 * i]);
     EXPECT_LE(std::fabs(l.front() - l.back()), test::MaxStep(l));
+}
+
+// A 16-bit clip plays at the level and pitch of the same clip kept as floats.
+TEST_F(Mixer, CompactClipsPlayLikeFloatOnes) {
+    auto packed = std::make_shared<AudioClip>(
+        "packed sine", 1, 48000, true,
+        [] {
+            auto k = std::make_shared<size_t>(0);
+            return [k](float* out, size_t n) {
+                for (size_t i = 0; i < n; ++i, ++*k)
+                    out[i] = 0.5f * std::sin(2 * M_PI * 440 * double(*k) / 48000);
+            };
+        },
+        0.6f);
+    packed->BakeAll();
+    AudioSource* s = Source(packed);
+    s->pitch = 1.5f;
+    s->Play();
+    Frames(30);
+    const auto last = Last(0.25f);
+    EXPECT_NEAR(Rms(last), 0.5 / std::sqrt(2.0), 0.005);
+    EXPECT_NEAR(test::Fundamental(last, kRate, 400, 1000), 660, 660 * 0.01);
 }
 
 // The hand-over never blocks either side: before anything is published the mixer renders

@@ -11,31 +11,31 @@
 
 using namespace vm;
 
-// Reference formula written out independently of the implementation.
-static double RefSmooth(double c, double g, double& v, double T, double dt) {
-    double Tp = std::max(0.0001, T), w = 2 / Tp, x = w * dt;
-    double e = 1 / (1 + x + 0.48 * x * x + 0.235 * x * x * x);
-    double d = c - g, k = (v + w * d) * dt;
-    v = (v - w * k) * e;
-    double r = g + (d + k) * e;
-    if ((g - c > 0 && r > g) || (g - c <= 0 && r <= g)) {
-        r = g;
-        v = 0;
-    }
-    return r;
+// The first step from rest, worked out by hand: T = 0.15 s, dt = 1/60 s give
+// omega = 13.333, x = 0.2222, e = 1 / 1.248505 = 0.800958; the change is -10, so
+// k = -2.2222, the velocity (0 + 13.333 * 2.2222) * e = 23.7321 and the result
+// 10 + (-10 - 2.2222) * e = 0.210512.
+TEST(SmoothDamp, FirstStepFromRestWorkedByHand) {
+    float v = 0;
+    const float c = SmoothDamp(0, 10, v, 0.15f, 1.f / 60.f);
+    EXPECT_NEAR(c, 0.210512f, 1e-5f);
+    EXPECT_NEAR(v, 23.7321f, 1e-3f);
 }
 
-TEST(SmoothDamp, MatchesFormulaOverThirtySteps) {
+// The step is the critically damped spring with exp(-x) replaced by a close polynomial:
+// over thirty steps it follows the exact motion from rest, c(t) = g - d (1 + wt) e^(-wt)
+// and v(t) = d w^2 t e^(-wt) (d = 10, w = 2 / T), within that polynomial's error.
+TEST(SmoothDamp, FollowsTheExactCriticallyDampedMotion) {
+    const double w = 2 / 0.15, dt = 1.0 / 60.0;
     float c = 0, v = 0;
-    double rc = 0, rv = 0;
-    for (int i = 0; i < 30; ++i) {
-        c = SmoothDamp(c, 10, v, 0.15f, 1.f / 60.f);
-        rc = RefSmooth(rc, 10, rv, 0.15, 1.0 / 60.0);
-        EXPECT_NEAR(c, rc, 1e-3) << "step " << i;
-        EXPECT_NEAR(v, rv, 1e-2) << "step " << i;
+    for (int i = 1; i <= 30; ++i) {
+        c = SmoothDamp(c, 10, v, 0.15f, float(dt));
+        const double t = i * dt, decay = std::exp(-w * t);
+        EXPECT_NEAR(c, 10 - 10 * (1 + w * t) * decay, 0.02) << "step " << i;
+        EXPECT_NEAR(v, 10 * w * w * t * decay, 0.2) << "step " << i;
+        EXPECT_LT(c, 10.f) << "step " << i;  // from rest it never passes the target
     }
     EXPECT_GT(c, 9.0f);
-    EXPECT_LT(c, 10.0f);
 }
 
 TEST(SmoothDamp, OvershootLandsOnTargetWithZeroVelocity) {

@@ -169,6 +169,8 @@ TEST(NrbfReader, MalformedStreamsAreErrorsWithOffsets) {
         const char* what;
         StreamBuilder s;
         const char* message;  // part of the error
+        size_t offset;        // where the fault is: the header is bytes 0-16, the first
+                              // record starts at 17 (counted field by field)
     };
     auto base = [] {
         StreamBuilder s;
@@ -176,49 +178,49 @@ TEST(NrbfReader, MalformedStreamsAreErrorsWithOffsets) {
         return s;
     };
     std::vector<Case> cases;
-    cases.push_back({"empty", StreamBuilder{}, "empty"});
+    cases.push_back({"empty", StreamBuilder{}, "empty", 0});
     cases.push_back({"no header",
                      [] {
                          StreamBuilder s;
                          s.string(1, "x").end();
                          return s;
                      }(),
-                     "header"});
+                     "header", 0});
     cases.push_back({"bad version",
                      [] {
                          StreamBuilder s;
                          s.u8(0).i32(1).i32(-1).i32(2).i32(0);
                          return s;
                      }(),
-                     "version"});
+                     "version", 9});
     cases.push_back({"no message end",
                      [&] {
                          auto s = base();
                          s.string(1, "x");
                          return s;
                      }(),
-                     "truncated"});
+                     "truncated", 24});
     cases.push_back({"huge string length",
                      [&] {
                          auto s = base();
                          s.u8(6).i32(1).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF).u8(0x07);
                          return s;
                      }(),
-                     "truncated"});
+                     "truncated", 27});
     cases.push_back({"huge member count",
                      [&] {
                          auto s = base();
                          s.u8(5).i32(1).str("C").i32(0x7FFFFFFF);
                          return s;
                      }(),
-                     "member count"});
+                     "member count", 24});
     cases.push_back({"huge primitive array",
                      [&] {
                          auto s = base();
                          s.u8(15).i32(1).i32(0x100000).u8(9).end();
                          return s;
                      }(),
-                     "truncated"});
+                     "truncated", 27});
     cases.push_back(
         {"huge rectangular array",
          [&] {
@@ -226,97 +228,97 @@ TEST(NrbfReader, MalformedStreamsAreErrorsWithOffsets) {
              s.u8(7).i32(1).u8(2).i32(3).i32(100000).i32(100000).i32(100000).u8(2).u8(10).end();
              return s;
          }(),
-         "elements"});
+         "elements", 27});
     cases.push_back({"negative length",
                      [&] {
                          auto s = base();
                          s.u8(16).i32(1).i32(-1).end();
                          return s;
                      }(),
-                     "negative"});
+                     "negative", 22});
     cases.push_back({"null run past the end",
                      [&] {
                          auto s = base();
                          s.u8(16).i32(1).i32(2).u8(13).u8(3).end();
                          return s;
                      }(),
-                     "overruns"});
+                     "overruns", 26});
     cases.push_back({"dangling reference",
                      [&] {
                          auto s = Box(7);
                          s.end();
                          return s;
                      }(),
-                     "missing object 7"});
+                     "missing object 7", 26});
     cases.push_back({"duplicate id",
                      [&] {
                          auto s = base();
                          s.u8(16).i32(1).i32(1).string(1, "x").end();
                          return s;
                      }(),
-                     "duplicate object id 1"});
+                     "duplicate object id 1", 27});
     cases.push_back({"missing root",
                      [&] {
                          StreamBuilder s;
                          s.header(4).string(1, "x").end();
                          return s;
                      }(),
-                     "root"});
+                     "root", 0});
     cases.push_back({"self cycle",
                      [&] {
                          auto s = Box(1);
                          s.end();
                          return s;
                      }(),
-                     "cycle"});
+                     "cycle", 26});
     cases.push_back({"two-object cycle",
                      [&] {
                          auto s = Box(3);
                          s.objClass(3, "Back", {"w"}, 2).ref(1).end();
                          return s;
                      }(),
-                     "cycle"});
+                     "cycle", 51});
     cases.push_back({"unknown library",
                      [&] {
                          auto s = base();
                          s.intClass(1, "C", {"a"}, 9).i32(0).end();
                          return s;
                      }(),
-                     "library"});
+                     "library", 32});
     cases.push_back({"unknown metadata",
                      [&] {
                          auto s = base();
                          s.u8(1).i32(1).i32(5).end();
                          return s;
                      }(),
-                     "metadata"});
+                     "metadata", 22});
     cases.push_back({"unknown record",
                      [&] {
                          auto s = base();
                          s.u8(40);
                          return s;
                      }(),
-                     "unknown record type"});
+                     "unknown record type", 17});
     cases.push_back({"method call",
                      [&] {
                          auto s = base();
                          s.u8(21);
                          return s;
                      }(),
-                     "MethodCall"});
+                     "MethodCall", 17});
     cases.push_back({"bad primitive type",
                      [&] {
                          auto s = base();
                          s.u8(15).i32(1).i32(1).u8(4).end();
                          return s;
                      }(),
-                     "primitive type"});
+                     "primitive type", 26});
     for (auto& c : cases) {
         auto r = ReadAll(c.s);
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_NE(r.error.message.find(c.message), std::string::npos)
             << c.what << ": " << r.error.ToString();
-        EXPECT_LE(r.error.offset, c.s.b.size()) << c.what;
+        EXPECT_EQ(r.error.offset, c.offset) << c.what << ": " << r.error.ToString();
     }
 }
 
