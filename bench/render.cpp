@@ -1,13 +1,21 @@
-// Frame time of the GLES renderer at 1280x720 with vsync off: two 800-vertex meshes, 300
-// sprites, two particle systems of 500, 20 texts and one full-screen glow pass. Needs an X
-// display (scripts/bench runs under Xvfb; Mesa's llvmpipe when there is no GPU). Reports the
-// median and 95th percentile of 600 frames, and heap allocations in the steady frames.
+// Frame time of the GLES renderer with vsync off. Needs an X display (scripts/bench runs
+// under Xvfb; Mesa's llvmpipe when there is no GPU). Reports the median and 95th percentile
+// of 600 frames, and heap allocations in the steady frames.
+//   BM_RenderFrame1280x720: two 800-vertex meshes, 300 sprites, two particle systems of
+//     500, 20 texts and one full-screen glow pass;
+//   BM_GameFrame: the real game scene with the built-in pilot at 1280x720 and 1920x1080:
+//     an empty frame (clear and present), the scene without the atmosphere (sky, layers,
+//     weather, glow switched off) and the full scene.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -15,6 +23,12 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "platform/app/App.h"
+#include "platform/core/Random.h"
+#include "platform/input/Input.h"
+#include "scene/GameScene.h"
+#include "atmosphere/AdditiveBlendingEffect.h"
+#include "atmosphere/ThemeController.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Screen.h"
@@ -33,6 +47,12 @@
 using namespace vm;
 
 namespace {
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 class GlowPass : public PostEffect {
   public:
@@ -184,6 +204,206 @@ void BM_RenderFrame1280x720(benchmark::State& state) {
 }
 // Arg 1: the full scene with the glow pass; 2: a plain copy as the post pass; 0: no post
 // pass (the world is drawn straight to the screen).
+// Feeds the pilot's input each frame, as the SDL backend's poll would.
+class PilotFeed : public SceneSystem {
+  public:
+    void PollInput() override {
+        Input::BeginFrame();
+        if (App::inputHook) App::inputHook();
+    }
+};
+
+// Args: width, height, what is drawn (0 empty frame, 1 game without atmosphere, 2 full).
+void BM_GameFrame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const int mode = static_cast<int>(state.range(2));
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("no display (run under Xvfb)");
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_Window* window =
+        SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!gl) {
+        state.SkipWithError("no GLES 3.0 context");
+        if (window) SDL_DestroyWindow(window);
+        return;
+    }
+    SDL_GL_SetSwapInterval(0);
+    Screen::width = w;
+    Screen::height = h;
+    const std::string dataDir = "/tmp/velmora-bench-render-" + std::to_string(getpid());
+    {
+        AppOptions o;
+        o.seed = 7;
+        o.headless = true;  // no audio device; the window and GL are ours
+        o.start = "game";
+        o.pilot = "auto";
+        o.dataDir = dataDir;
+        App::SetOptions(o);
+        Random::Seed(7);
+        Scene scene;
+        scene.EmplaceSystem<PilotFeed>();
+        auto* render = scene.EmplaceSystem<RenderSystem>(scene);
+        if (mode == 0) {
+            SceneObject* cam = scene.CreateObject("Main Camera");
+            cam->SetTag("MainCamera");
+            cam->AddComponent<Camera>();
+        } else {
+            BuildGameScene(scene, o);
+            if (const char* off = std::getenv("BENCH_OFF")) {
+                std::string names = off;
+                size_t at = 0;
+                while (at < names.size()) {
+                    size_t end = names.find(',', at);
+                    if (end == std::string::npos) end = names.size();
+                    const std::string n = names.substr(at, end - at);
+                    if (n == "Glow") {
+                        if (auto* g = Camera::main()->GetComponent<AdditiveBlendingEffect>())
+                            g->SetEnabled(false);
+                    } else if (SceneObject* o = ThemeController::Instance->gameObject().FindDeep(n)) {
+                        o->SetActive(false);
+                    }
+                    at = end + 1;
+                }
+            }
+            if (mode == 1) {
+                if (auto* t = ThemeController::Instance.Get()) t->gameObject().SetActive(false);
+                if (Camera* cam = Camera::main())
+                    if (auto* g = cam->GetComponent<AdditiveBlendingEffect>()) g->SetEnabled(false);
+            }
+        }
+        constexpr int kFrames = 600;
+        std::vector<double> ms, cpu;
+        ms.reserve(kFrames);
+        cpu.reserve(kFrames);
+        long allocations = 0;
+        for (auto _ : state) {
+            ms.clear();
+            for (int i = 0; i < 120; ++i) {  // warm-up: uploads, the run gets going
+                scene.Frame(1.f / 60.f);
+                SDL_GL_SwapWindow(window);
+            }
+            cpu.clear();
+            const long before = bench::Allocations();
+            for (int i = 0; i < kFrames; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                const double c0 = ProcessCpuMs();
+                scene.Frame(1.f / 60.f);
+                SDL_GL_SwapWindow(window);
+                glFinish();
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count());
+                cpu.push_back(ProcessCpuMs() - c0);
+            }
+            allocations = bench::Allocations() - before;
+        }
+        std::sort(ms.begin(), ms.end());
+        std::sort(cpu.begin(), cpu.end());
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+        // The CPU time of every thread (llvmpipe's rasterisers included): on a loaded
+        // machine the wall time mostly measures waiting for a core.
+        state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+        state.counters["cpu_p95_ms"] = cpu[cpu.size() * 95 / 100];
+        state.counters["allocs_per_frame"] = static_cast<double>(allocations) / kFrames;
+        state.counters["draw_calls"] = render->stats().drawCalls;
+        App::inputHook = nullptr;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_GameFrame)
+    ->ArgNames({"w", "h", "scene"})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 2})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// One full-screen quad at 1280x720 through each kind of fill the frame uses (arg: 0 flat
+// opaque, 1 flat blended, 2 textured blended sprite, 3 the sky, 4 the sky at night), to
+// see what a pass costs under the software rasteriser; 5 is one opaque fill with the glow
+// pass after it, 6 the same fill without it (their difference is the glow's cost).
+void BM_FullScreenFill(benchmark::State& state) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("no display (run under Xvfb)");
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_Window* window =
+        SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!gl) {
+        state.SkipWithError("no GLES 3.0 context");
+        if (window) SDL_DestroyWindow(window);
+        return;
+    }
+    SDL_GL_SetSwapInterval(0);
+    Screen::width = 1280;
+    Screen::height = 720;
+    const int kind = static_cast<int>(state.range(0));
+    {
+        Scene scene;
+        scene.EmplaceSystem<RenderSystem>(scene);
+        SceneObject* cam = scene.CreateObject("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->AddComponent<Camera>()->orthographicSize = 10;
+        if (kind >= 5) {  // the glow pass over one flat fill
+            auto* glow = cam->AddComponent<AdditiveBlendingEffect>();
+            glow->threshold = 0.5f;
+            if (kind == 6) glow->SetEnabled(false);
+        }
+        for (int layer = 0; layer < (kind >= 5 ? 1 : 4); ++layer) {
+            auto* s = scene.CreateObject("Fill")->AddComponent<SpriteRenderer>();
+            s->size = {40, 24};
+            s->sprite = ProceduralArt::MakeSprite(kind == 2 ? "cloud" : kind >= 3 ? "stars" : "white");
+            s->color = {0.5f, 0.6f, 0.7f, kind == 0 ? 1.f : 0.5f};
+            auto m = std::make_shared<Material>(kind == 3 || kind == 4 ? "skyband" : "sprite");
+            m->opaque = kind == 0 || kind >= 3;
+            if (kind == 3 || kind == 4) s->shape = ProceduralArt::Shape("skyband");
+            const float top = kind == 4 ? 0.02f : 0.4f;
+            m->SetVector("_TopColor", {top, top, top * 2, 1});
+            m->SetVector("_BottomColor", {0.5f, 0.3f, 0.2f, 1});
+            s->material = m;
+        }
+        std::vector<double> cpu;
+        for (auto _ : state) {
+            for (int i = 0; i < 30; ++i) {
+                scene.Frame(1.f / 60.f);
+                SDL_GL_SwapWindow(window);
+            }
+            for (int i = 0; i < 200; ++i) {
+                const double c0 = ProcessCpuMs();
+                scene.Frame(1.f / 60.f);
+                SDL_GL_SwapWindow(window);
+                glFinish();
+                cpu.push_back(ProcessCpuMs() - c0);
+            }
+        }
+        std::sort(cpu.begin(), cpu.end());
+        state.counters["cpu_median_ms_per_pass"] = cpu[cpu.size() / 2] / (kind >= 5 ? 1 : 4);
+    }
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_FullScreenFill)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RenderFrame1280x720)
     ->ArgName("postPass")
     ->Arg(1)

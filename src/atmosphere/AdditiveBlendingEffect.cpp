@@ -5,7 +5,10 @@
 namespace vm {
 
 void AdditiveBlendingEffect::RenderPass(unsigned sourceTexture, int, int) {
-    if (!material) material = std::make_unique<Material>(additiveShader);
+    if (!material) {
+        material = std::make_unique<Material>(additiveShader);
+        material->additive = true;  // the glow is added onto the picture already drawn
+    }
     const float knee = threshold * softThreshold;
     material->SetVector("_Filter",
                         {threshold, threshold - knee, 2.f * knee, 0.25f / (knee + 0.00001f)});

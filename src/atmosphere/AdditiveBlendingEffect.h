@@ -12,7 +12,8 @@ namespace vm {
 
 class AdditiveBlendingEffect : public PostEffect {
   public:
-    std::string additiveShader = "glow";
+    // "bloom": the bright pass (bloom_pre), blurred, added onto the picture.
+    std::string additiveShader = "bloom";
     Color tint{1, 1, 1, 1};
     float intensity = 1.f;
     float threshold = 1.f;
@@ -21,6 +22,7 @@ class AdditiveBlendingEffect : public PostEffect {
     std::unique_ptr<Material> material;
 
     void RenderPass(unsigned sourceTexture, int width, int height) override;
+    bool AddsOntoImage() const override { return true; }
 };
 
 }  // namespace vm

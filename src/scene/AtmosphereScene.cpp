@@ -18,6 +18,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
+#include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ProceduralArt.h"
 #include "platform/render/Renderers.h"
@@ -52,11 +53,41 @@ SpriteRenderer* AddArt(SceneObject& o, const char* art, Vec2 size, int order,
     return s;
 }
 
+// An untextured outline (a soft disc, a haze band) at a size.
+SpriteRenderer* AddShape(SceneObject& o, const char* shape, Vec2 size, int order,
+                         Vec2 pivot = {0.5f, 0.5f}) {
+    auto* s = o.AddComponent<SpriteRenderer>();
+    s->shape = ProceduralArt::Shape(shape);
+    s->sprite.pivot = pivot;
+    s->size = size;
+    s->sortingLayerName = "BackGround";
+    s->sortingOrder = order;
+    return s;
+}
+
 std::shared_ptr<Material> Additive() {
     auto m = std::make_shared<Material>();
     m->additive = true;
     return m;
 }
+
+// Shows the star field as the sky's top darkens, and not at all by day (it is a pass over
+// much of the screen).
+class NightStars : public Component {
+  public:
+    std::shared_ptr<Material> sky;
+    Ref<SpriteRenderer> stars;
+    void LateUpdate() override {
+        SpriteRenderer* s = stars.Get();
+        if (!s || !sky) return;
+        const Vec4 top = sky->GetVector("_TopColor");
+        const float luminance = 0.299f * top.x + 0.587f * top.y + 0.114f * top.z;
+        const float t = Clamp01((luminance - 0.06f) / (0.3f - 0.06f));
+        const float alpha = 1.f - t * t * (3.f - 2.f * t);
+        s->color = {1, 1, 1, alpha};
+        s->SetEnabled(alpha > 0.004f);
+    }
+};
 
 void BuildLayer(SceneObject& parent, const AssetFile& f, const nlohmann::json& l,
                 const std::string& path) {
@@ -78,11 +109,21 @@ void BuildLayer(SceneObject& parent, const AssetFile& f, const nlohmann::json& l
     layer->fogFactor = f.FloatAtLeast(l, path, "fogFactor", 0.f);
     if (layer->fogFactor > 1.f) f.Fail(path, "fogFactor", "must be at most 1");
     layer->poolHolder = &holder;
+    // Drawn as outlines: crisp at any size, and opaque rows need no blending.
+    auto shape = ProceduralArt::Shape(art);
+    if (!shape) f.Fail(path, "art", "must name a silhouette (ridge, crags or spires)");
+    auto material = std::make_shared<Material>();
+    material->opaque = layer->Tint.a >= 1.f;
     Template t;
     t.name = name + "Piece";
-    t.build = [art, size, order](SceneObject& o) {
-        // Pivot at the foot, so a row stands on its line.
-        AddArt(o, art.c_str(), size, order, {0.5f, 0.f});
+    t.build = [shape, material, size, order](SceneObject& o) {
+        auto* s = o.AddComponent<SpriteRenderer>();
+        s->shape = shape;
+        s->material = material;
+        s->size = size;
+        s->sprite.pivot = {0.5f, 0.f};  // at the foot, so a row stands on its line
+        s->sortingLayerName = "BackGround";
+        s->sortingOrder = order;
         o.AddComponent<ObjectPooler>();
     };
     layer->layers = {t};
@@ -103,20 +144,35 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     auto* theme = themeObj.AddComponent<ThemeController>();
     theme->rotationRate = f.Float(root, "", "rotationRate");
 
-    // The sky: one opaque quad, its gradient and the scrolled stars in a single pass.
+    // The sky: one opaque band whose gradient is computed per vertex. The gradient spans
+    // `size`; the band is three times as tall, so that it covers the view at any aspect
+    // and the clear can be skipped.
     const auto& sky = f.Object(root, "", "sky");
-    SceneObject& skyObj = Child(themeObj, "Sky", {0, 0});
-    auto* skyRenderer = AddArt(skyObj, "stars", f.Vec2Of(sky, "sky", "size"), 0);
+    const Vec2 skySize = f.Vec2Of(sky, "sky", "size");
+    if (!(skySize.x > 0.f) || !(skySize.y > 0.f))
+        f.Fail("sky", "size", "both sides must be above 0");
+    auto* skyRenderer =
+        AddShape(Child(themeObj, "Sky", {0, 0}), "skyband", {skySize.x, skySize.y * 3.f}, 0);
     skyRenderer->receivesAmbient = false;
-    skyRenderer->material = std::make_shared<Material>("starsky");
+    skyRenderer->material = std::make_shared<Material>("skyband");
     skyRenderer->material->opaque = true;
-    auto* scroll = skyObj.AddComponent<ScrollScript>();
-    const auto& stars = f.Object(sky, "sky", "stars");
-    scroll->scrollSpeed = f.Vec2Of(stars, "sky.stars", "scrollSpeed");
-    scroll->texScale = f.Vec2Of(stars, "sky.stars", "texScale");
+    skyRenderer->material->SetFloat("_GradientSpan", 3.f);
     theme->skyMaterial = skyRenderer->material;
     theme->skyTopGradient = f.GradientOf(sky, "sky", "top");
     theme->skyBottomGradient = f.GradientOf(sky, "sky", "bottom");
+
+    // Stars: a scrolling star field over the upper sky, shown as the sky darkens.
+    const auto& stars = f.Object(sky, "sky", "stars");
+    SceneObject& starsObj = Child(themeObj, "Stars", f.Vec2Of(stars, "sky.stars", "position"));
+    auto* starField = AddArt(starsObj, "stars", f.Vec2Of(stars, "sky.stars", "size"), 15);
+    starField->receivesAmbient = false;
+    starField->material = Additive();
+    auto* scroll = starsObj.AddComponent<ScrollScript>();
+    scroll->scrollSpeed = f.Vec2Of(stars, "sky.stars", "scrollSpeed");
+    scroll->texScale = f.Vec2Of(stars, "sky.stars", "texScale");
+    auto* night = starsObj.AddComponent<NightStars>();
+    night->sky = skyRenderer->material;
+    night->stars = starField;
 
     // The sun and the moon ride the time-of-day axis, on opposite sides.
     const auto& sun = f.Object(root, "", "sun");
@@ -127,7 +183,7 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     SceneObject& sunObj = Child(axis, "Sun", {radius, 0});
     const float bloomSize = f.FloatAbove(sun, "sun", "bloomSize", 0.f);
     const float flareSize = f.FloatAbove(sun, "sun", "flareSize", 0.f);
-    auto* bloom = AddArt(Child(sunObj, "SunBloom", {0, 0}), "glow", {bloomSize, bloomSize}, 16);
+    auto* bloom = AddShape(Child(sunObj, "SunBloom", {0, 0}), "glow", {bloomSize, bloomSize}, 16);
     bloom->material = Additive();
     bloom->receivesAmbient = false;
     auto* flare = AddArt(Child(sunObj, "SunFlare", {0, 0}), "flare", {flareSize, flareSize}, 17);
@@ -139,7 +195,7 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     SceneObject& moonObj = Child(axis, "Moon", {-radius, 0});
     const float moonSize = f.FloatAbove(sun, "sun", "moonSize", 0.f);
     const Color moonColor = f.ColorOf(sun, "sun", "moonColor");
-    auto* moonHalo = AddArt(moonObj, "glow", {moonSize * 4.f, moonSize * 4.f}, 16);
+    auto* moonHalo = AddShape(moonObj, "glow", {moonSize * 4.f, moonSize * 4.f}, 16);
     moonHalo->material = Additive();
     moonHalo->color = moonColor.WithAlpha(0.25f);
     auto* moon = AddArt(Child(moonObj, "Disc", {0, 0}), "softCircle", {moonSize, moonSize}, 17);
@@ -152,8 +208,8 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     theme->maxFogValue = f.CurveOf(fog, "fog", "maxFogValue");
     theme->fogTransitionCurve = f.CurveOf(fog, "fog", "transitionCurve");
     const auto& mist = f.Object(root, "", "mist");
-    auto* mistRenderer = AddArt(Child(themeObj, "Mist", f.Vec2Of(mist, "mist", "position")),
-                                "haze", f.Vec2Of(mist, "mist", "size"), 21, {0.5f, 0.f});
+    auto* mistRenderer = AddShape(Child(themeObj, "Mist", f.Vec2Of(mist, "mist", "position")),
+                                  "haze", f.Vec2Of(mist, "mist", "size"), 21, {0.5f, 0.f});
     mistRenderer->receivesAmbient = false;
     theme->mistRenderer = mistRenderer;
     theme->mistGradient = f.GradientOf(mist, "mist", "colors");
@@ -169,8 +225,8 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     theme->rainFactor = f.Float(rain, "rain", "startFactor");
     theme->rainTransitionCurve = f.CurveOf(rain, "rain", "emissionCurve");
     SceneObject& rainObj = Child(themeObj, "Rain", f.Vec2Of(rain, "rain", "position"));
-    rainObj.transform().SetLocalRotation(Quat::FromZ(f.Float(rain, "rain", "angle")));
     auto* drops = rainObj.AddComponent<ParticleSystem>();
+    drops->directionDegrees = f.Float(rain, "rain", "angle");  // the box stays level
     drops->worldSpace = false;
     drops->playOnAwake = false;
     drops->rateOverTime = 0.f;
@@ -237,8 +293,9 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     themeObj.SetActive(true);
     Random::SetPosition(sequence);
 
-    // The glow pass on the main camera.
+    // The glow pass on the main camera; the opaque sky covers the view, so no clear.
     if (Camera* cam = Camera::main()) {
+        cam->clearEveryFrame = false;
         const auto& g = f.Object(root, "", "glow");
         auto* glow = cam->gameObject().AddComponent<AdditiveBlendingEffect>();
         glow->tint = f.ColorOf(g, "glow", "tint");

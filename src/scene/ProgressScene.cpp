@@ -3,6 +3,7 @@
 #include "Assets.h"
 #include "Builders.h"
 #include "menus/AlertMessageController.h"
+#include "menus/UIController.h"
 #include "platform/core/Log.h"
 #include "progress/AuraUpdater.h"
 #include "progress/ProgressController.h"
@@ -44,6 +45,11 @@ void BuildProgress(Scene& scene, SceneContext& ctx) {
     // The alert box template and the canvas are built later; they are looked up when an
     // alert is due.
     store->showAlert = [&scene, &ctx](std::string_view text) {
+        if (auto* ui = UIController::Instance.Get()) {
+            ui->ShowAlertPanel(text);
+            return;
+        }
+        // A scene without the screen flow (tools, tests): the box goes on the HUD.
         const Template* box = ctx.FindTemplate("alertBox");
         SceneObject* canvas = scene.Find("HUDCanvas");
         if (!box || !canvas) {

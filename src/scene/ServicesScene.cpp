@@ -347,6 +347,26 @@ void BuildAdScreen(Scene& scene, const OverlayLook& l, AddAuraController& offer)
     });
 }
 
+// An invitation to the game from the credits screen: a round share button opposite the
+// back button.
+void BuildInviteButton(Scene& scene, const OverlayLook& l) {
+    SceneObject* credits = scene.Find("Menus/credits");
+    if (!credits) return;
+    SceneObject& b = *scene.CreateObject("Invite", credits);
+    Place(b, {1, 1}, {1, 1}, {-44, -44}, {112, 112});
+    auto* img = Fill(b, l.secondary, true);
+    img->sprite = MenuArt::Get("pill");
+    img->border = MenuArt::BorderOf("pill");
+    auto* btn = b.AddComponent<Button>();
+    btn->targetGraphic = img;
+    SceneObject& icon = *scene.CreateObject("Icon", &b);
+    Place(icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {58, 58});
+    Fill(icon, l.text, false)->sprite = MenuArt::Get("share");
+    btn->onClick.Add([] {
+        if (auto* share = ShareManager::Instance.Get()) share->ShareAppLink();
+    });
+}
+
 }  // namespace
 
 void BuildServices(Scene& scene, SceneContext& ctx) {
@@ -400,6 +420,7 @@ void BuildServices(Scene& scene, SceneContext& ctx) {
 
     if (!ShareManager::Instance) scene.CreateObject("ShareManager")->AddComponent<ShareManager>();
     ShareManager::Instance->STORE_LINK = setting("STORE_LINK");
+    BuildInviteButton(scene, look);
 
     auto* recorder = obj.AddComponent<ServicesRecorder>();
     recorder->mode = local ? ServicesModeName(local->mode()) : "installed";

@@ -169,6 +169,7 @@ TEST(Glow, FilterFollowsThresholdAndKnee) {
         EXPECT_NEAR(f.w, c.want.w, c.want.w * 1e-5f);
         EXPECT_EQ(glow->material->GetColor("_Tint"), (Color{1, 0.5f, 0.25f, 1}));
         EXPECT_FLOAT_EQ(glow->material->GetFloat("_Intensity"), 3.f);
-        EXPECT_EQ(glow->material->shader(), "glow");
+        EXPECT_EQ(glow->material->shader(), "bloom");
+        EXPECT_TRUE(glow->material->additive);
     }
 }

@@ -315,6 +315,16 @@ struct OnceInAFrame : Component {
     }
 };
 
+TEST_F(ServicesGame, TheCreditsScreenInvitesToTheGame) {
+    GoTo(UIState::credits);
+    TapAndSettle("Menus/credits/Invite");
+    ASSERT_EQ(fake_->system.shares.size(), 1u);
+    EXPECT_EQ(fake_->system.shares[0].text, ShareManager::Instance->InvitationText());
+    EXPECT_EQ(
+        fake_->system.shares[0].text.rfind("A Beautiful Space Odyssey Awaits.\n Velmora \n", 0),
+        0u);
+}
+
 TEST_F(ServicesGame, ARunsEndSavesAndWritesTheCloudCopy) {
     StartRun();
     const int opens = fake_->saved.opens;

@@ -66,14 +66,16 @@ async function drag(x, y, dy, steps = 12) {
   await touch('touchEnd', []);
 }
 
-// A short tap of one finger on the user-interface element at `path`.
+// A short tap of one finger on the user-interface element at `path`; false (and no tap)
+// while it is not on screen.
 async function tap(path) {
   const r = await page.evaluate((p) => window.velmora.uiRect(p), path);
-  assert.ok(r && r.active, `${path} is on screen`);
+  if (!r || !r.active) return false;
   const point = [{ x: r.x + r.w / 2, y: r.y + r.h / 2, id: 2 }];
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
   await page.waitForTimeout(150);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  return true;
 }
 
 // Taps `path` until the screen changes to one of `states` (a screen takes no taps while it
@@ -120,6 +122,19 @@ test('the page loads and draws without console errors', async () => {
   // browser counts as touched already).
   assert.notEqual(await audioState(), 'no sound device');
   assert.deepEqual(problems, []);
+});
+
+test('a second tab does not start the game while the first has it open', async () => {
+  const second = await context.newPage();
+  try {
+    await second.goto(server.url);
+    await second.waitForFunction(() => window.velmora && window.velmora.failed, null,
+      { timeout: 30_000 });
+    assert.match(await second.evaluate(() => window.velmora.failed), /already open/);
+    assert.equal(await second.evaluate(() => window.velmora.firstFrameMs), null);
+  } finally {
+    await second.close();
+  }
 });
 
 test('a finger on the play button starts a run, through the tutorial the first time', async () => {
@@ -179,7 +194,7 @@ test('a hidden page pauses the game and its sound, and it goes on when shown aga
   assert.deepEqual(problems, []);
 });
 
-test('a run ends on the final screen and its auras survive a reload', async () => {
+test('a run ends on the final screen, its score can be shared, and its auras survive a reload', async () => {
   // Runs in a fresh profile until one has earned auras (most do before the first crash);
   // each reload starts a new run with the wallet read back from IndexedDB.
   let wallet = null;
@@ -198,6 +213,17 @@ test('a run ends on the final screen and its auras survive a reload', async () =
       // The picture once the screen has faded in and counted up.
       await page.waitForTimeout(3000);
       await page.screenshot({ path: join(artifactDir, 'web-final.png') });
+      if (attempt === 0) {
+        // Sharing the score opens the phone's share sheet (recorded here instead).
+        await page.evaluate(() => {
+          window.sharedTexts = [];
+          navigator.share = (data) => { window.sharedTexts.push(data.text); return Promise.resolve(); };
+        });
+        assert.ok(await tap('Menus/final/Share'), 'the share button is on screen');
+        const shared = await page.waitForFunction(() => window.sharedTexts[0], null,
+          { timeout: 10_000 });
+        assert.match(await shared.jsonValue(), new RegExp(`\\b${run.finalScore}\\b`));
+      }
     }
     earned = run.auraCollected;
     if (before !== undefined) {

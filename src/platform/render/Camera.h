@@ -14,6 +14,8 @@ class Camera : public Component {
   public:
     float orthographicSize = 5.f;
     Color backgroundColor{0.05f, 0.06f, 0.1f, 1};
+    // False when something opaque (a sky) covers the whole view every frame: no clear.
+    bool clearEveryFrame = true;
 
     // The camera whose object is tagged "MainCamera" (or the first made).
     static Camera* main();

@@ -42,6 +42,10 @@ class Material {
 
   private:
     std::string shader_;
+    // The render system's program for shader_, in the context of that generation.
+    friend class RenderSystem;
+    mutable void* program_ = nullptr;
+    mutable uint32_t programGeneration_ = 0;
     std::map<std::string, Color> colors_;
     std::map<std::string, Vec4> vectors_;
     std::map<std::string, float> floats_;

@@ -53,10 +53,10 @@ void ParticleSystem::Clear() {
     particles_.clear();
 }
 
-void ParticleSystem::Spawn(const Vec3& origin, float baseDegrees) {
+void ParticleSystem::Spawn(const Vec3& origin, float baseDegrees, float directionDegrees) {
     if (static_cast<int>(particles_.size()) >= maxParticles) return;
     const float angle =
-        (baseDegrees + RandomRange(-spreadDegrees * 0.5f, spreadDegrees * 0.5f)) * kDeg2Rad;
+        (directionDegrees + RandomRange(-spreadDegrees * 0.5f, spreadDegrees * 0.5f)) * kDeg2Rad;
     const float speed = RandomRange(startSpeed, startSpeedMax);
     Particle p;
     p.position = origin;
@@ -82,7 +82,8 @@ void ParticleSystem::Emit(int count) {
     const Transform& t = transform();
     const Vec3 origin = worldSpace ? t.position() : Vec3{};
     const float base = worldSpace ? t.rotation().ZDegrees() : 0.f;
-    for (int i = 0; i < count; ++i) Spawn(origin, base);
+    const float direction = base + directionDegrees;
+    for (int i = 0; i < count; ++i) Spawn(origin, base, direction);
 }
 
 void ParticleSystem::Update() {

@@ -8,6 +8,7 @@
 
 #include "../core/Log.h"
 #include "../math/Mathf.h"
+#include "Renderers.h"
 
 namespace vm {
 
@@ -396,67 +397,177 @@ std::shared_ptr<Texture> Bubble() {
 }
 
 
-// Silhouettes for the parallax rows: white shapes (tinted by the layer) whose ends sit at
-// the same height, so copies side by side join. Each is lighter towards its crest.
-std::shared_ptr<Texture> Silhouette(const std::string& name, int W, int H,
-                                    const std::function<float(float)>& top, float shade) {
-    Canvas c(W, H);
-    c.Shape([&](Vec2 p, float& d) {
-        const float t = top(p.x);
-        d = (p.y - t) * (static_cast<float>(std::min(W, H)) / H);
-        const float f = 1.f - shade + shade * Clamp01(p.y / std::max(t, 0.01f));
-        return Color{f, f, f, 1};
-    });
-    return Make(name, c);
-}
-
 // Far ridges: broad, soft peaks.
-std::shared_ptr<Texture> Ridge() {
-    return Silhouette(
-        "ridge", 512, 128,
-        [](float x) {
-            float y = 0.35f + 0.28f * std::sin(x * 6.2831853f * 2.f + 0.6f) * 0.5f;
-            y += 0.32f * std::pow(std::max(0.f, 1.f - std::fabs(x - 0.38f) / 0.34f), 1.6f);
-            y += 0.2f * std::pow(std::max(0.f, 1.f - std::fabs(x - 0.78f) / 0.22f), 1.4f);
-            y += 0.05f * (PerlinNoise(x * 20.f, 1.5f) - 0.5f);
-            const float e = Clamp01(std::min(x, 1.f - x) / 0.12f);
-            return 0.3f + (y - 0.3f) * e;
-        },
-        0.25f);
+float RidgeTop(float x) {
+    float y = 0.35f + 0.28f * std::sin(x * 6.2831853f * 2.f + 0.6f) * 0.5f;
+    y += 0.32f * std::pow(std::max(0.f, 1.f - std::fabs(x - 0.38f) / 0.34f), 1.6f);
+    y += 0.2f * std::pow(std::max(0.f, 1.f - std::fabs(x - 0.78f) / 0.22f), 1.4f);
+    y += 0.05f * (PerlinNoise(x * 20.f, 1.5f) - 0.5f);
+    const float e = Clamp01(std::min(x, 1.f - x) / 0.12f);
+    return 0.3f + (y - 0.3f) * e;
 }
 
 // Middle rocks: stacked crags with flat-topped mesas.
-std::shared_ptr<Texture> Crags() {
-    return Silhouette(
-        "crags", 512, 128,
-        [](float x) {
-            float y = 0.25f;
-            y += 0.45f * Smooth(0.1f, 0.16f, x) * (1.f - Smooth(0.34f, 0.42f, x));
-            y += 0.25f * Smooth(0.5f, 0.56f, x) * (1.f - Smooth(0.62f, 0.66f, x));
-            y += 0.6f * Smooth(0.7f, 0.74f, x) * (1.f - Smooth(0.8f, 0.86f, x));
-            y += 0.08f * (PerlinNoise(x * 34.f, 4.5f) - 0.5f);
-            const float e = Clamp01(std::min(x, 1.f - x) / 0.06f);
-            return 0.22f + (y - 0.22f) * e;
-        },
-        0.35f);
+float CragsTop(float x) {
+    float y = 0.25f;
+    y += 0.45f * Smooth(0.1f, 0.16f, x) * (1.f - Smooth(0.34f, 0.42f, x));
+    y += 0.25f * Smooth(0.5f, 0.56f, x) * (1.f - Smooth(0.62f, 0.66f, x));
+    y += 0.6f * Smooth(0.7f, 0.74f, x) * (1.f - Smooth(0.8f, 0.86f, x));
+    y += 0.08f * (PerlinNoise(x * 34.f, 4.5f) - 0.5f);
+    const float e = Clamp01(std::min(x, 1.f - x) / 0.06f);
+    return 0.22f + (y - 0.22f) * e;
 }
 
 // Near silhouettes: sharp rock spires.
+constexpr float kSpires[][3] = {{0.18f, 0.85f, 0.05f}, {0.27f, 0.5f, 0.04f},
+                                {0.55f, 0.95f, 0.045f}, {0.62f, 0.6f, 0.035f},
+                                {0.86f, 0.7f, 0.05f}};
+float SpiresTop(float x) {
+    float y = 0.18f + 0.04f * std::sin(x * 40.f);
+    for (const auto& k : kSpires) y = std::max(y, k[1] * (1.f - std::fabs(x - k[0]) / k[2]));
+    y += 0.05f * (PerlinNoise(x * 50.f, 7.5f) - 0.5f);
+    const float e = Clamp01(std::min(x, 1.f - x) / 0.04f);
+    return 0.16f + (y - 0.16f) * e;
+}
+
+struct SilhouetteKind {
+    const char* name;
+    float (*top)(float);
+    float shade;
+};
+constexpr SilhouetteKind kSilhouettes[] = {
+    {"ridge", RidgeTop, 0.25f}, {"crags", CragsTop, 0.35f}, {"spires", SpiresTop, 0.2f}};
+
+std::shared_ptr<Texture> SilhouetteTexture(const SilhouetteKind& k) {
+    const int W = 512, H = 128;
+    Canvas c(W, H);
+    c.Shape([&](Vec2 p, float& d) {
+        const float t = k.top(p.x);
+        d = p.y - t;
+        const float f = 1.f - k.shade + k.shade * Clamp01(p.y / std::max(t, 0.01f));
+        return Color{f, f, f, 1};
+    });
+    return Make(k.name, c);
+}
+std::shared_ptr<Texture> Ridge() {
+    return SilhouetteTexture(kSilhouettes[0]);
+}
+std::shared_ptr<Texture> Crags() {
+    return SilhouetteTexture(kSilhouettes[1]);
+}
 std::shared_ptr<Texture> Spires() {
-    return Silhouette(
-        "spires", 512, 128,
-        [](float x) {
-            float y = 0.18f + 0.04f * std::sin(x * 40.f);
-            const float peaks[][3] = {
-                {0.18f, 0.85f, 0.05f}, {0.27f, 0.5f, 0.04f}, {0.55f, 0.95f, 0.045f},
-                {0.62f, 0.6f, 0.035f}, {0.86f, 0.7f, 0.05f}};
-            for (const auto& k : peaks)
-                y = std::max(y, k[1] * (1.f - std::fabs(x - k[0]) / k[2]));
-            y += 0.05f * (PerlinNoise(x * 50.f, 7.5f) - 0.5f);
-            const float e = Clamp01(std::min(x, 1.f - x) / 0.04f);
-            return 0.16f + (y - 0.16f) * e;
-        },
-        0.2f);
+    return SilhouetteTexture(kSilhouettes[2]);
+}
+
+// The same silhouette as an outline: a strip of columns from the foot to the crest, lighter
+// towards the crest. The spires' tips are columns of their own, so they stay sharp.
+std::shared_ptr<Mesh> SilhouetteShape(const SilhouetteKind& k) {
+    std::vector<float> xs;
+    constexpr int kColumns = 160;
+    for (int i = 0; i <= kColumns; ++i) xs.push_back(static_cast<float>(i) / kColumns);
+    if (k.top == SpiresTop)
+        for (const auto& p : kSpires) xs.push_back(p[0]);
+    std::sort(xs.begin(), xs.end());
+    std::vector<Vec3> v;
+    std::vector<Color> c;
+    std::vector<int32_t> t;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const float x = xs[i], top = k.top(x);
+        v.push_back({x, 0, 0});
+        v.push_back({x, top, 0});
+        const float foot = 1.f - k.shade;
+        c.push_back({foot, foot, foot, 1});
+        c.push_back({1, 1, 1, 1});
+        if (i) {
+            const auto a = static_cast<int32_t>(2 * i);
+            t.insert(t.end(), {a - 2, a, a - 1, a - 1, a, a + 1});
+        }
+    }
+    auto m = std::make_shared<Mesh>();
+    m->SetVertices(v);
+    m->SetColors(c);
+    m->SetTriangles(t);
+    return m;
+}
+
+// Haze: a band, opaque at the foot and fading out upwards.
+std::shared_ptr<Mesh> HazeShape() {
+    std::vector<Vec3> v;
+    std::vector<Color> c;
+    std::vector<int32_t> t;
+    constexpr int kRows = 8;
+    for (int r = 0; r <= kRows; ++r) {
+        const float y = static_cast<float>(r) / kRows;
+        const float a = 1.f - Smooth(0.f, 1.f, y);
+        v.push_back({0, y, 0});
+        v.push_back({1, y, 0});
+        c.push_back({1, 1, 1, a * a});
+        c.push_back({1, 1, 1, a * a});
+        if (r) {
+            const int32_t b = 2 * r;
+            t.insert(t.end(), {b - 2, b - 1, b, b - 1, b + 1, b});
+        }
+    }
+    auto m = std::make_shared<Mesh>();
+    m->SetVertices(v);
+    m->SetColors(c);
+    m->SetTriangles(t);
+    return m;
+}
+
+// A tall quad cut into rows, densest over its middle third: a vertical gradient computed
+// per vertex (the "skyband" shader) follows a smooth curve there.
+std::shared_ptr<Mesh> SkyBandShape() {
+    std::vector<float> ys{0.f};
+    constexpr int kRows = 16;
+    for (int k = 0; k <= kRows; ++k) ys.push_back((1.f + static_cast<float>(k) / kRows) / 3.f);
+    ys.push_back(1.f);
+    std::vector<Vec3> v;
+    std::vector<int32_t> t;
+    for (size_t r = 0; r < ys.size(); ++r) {
+        v.push_back({0, ys[r], 0});
+        v.push_back({1, ys[r], 0});
+        if (r) {
+            const auto b = static_cast<int32_t>(2 * r);
+            t.insert(t.end(), {b - 2, b - 1, b, b - 1, b + 1, b});
+        }
+    }
+    auto m = std::make_shared<Mesh>();
+    m->SetVertices(v);
+    m->SetTriangles(t);
+    return m;
+}
+
+// A soft round glow (the "glow" texture's falloff) as rings of a fan.
+std::shared_ptr<Mesh> GlowShape() {
+    std::vector<Vec3> v{{0.5f, 0.5f, 0}};
+    std::vector<Color> c{{1, 1, 1, 1}};
+    std::vector<int32_t> t;
+    constexpr int kSegments = 32;
+    const float radii[] = {0.08f, 0.18f, 0.3f, 0.42f, 0.5f};
+    for (size_t ring = 0; ring < std::size(radii); ++ring) {
+        const float r = radii[ring] / 0.5f;
+        const float a = std::exp(-r * r * 5.f) * (ring + 1 == std::size(radii) ? 0.f : 1.f);
+        for (int s = 0; s < kSegments; ++s) {
+            const float ang = 6.2831853f * static_cast<float>(s) / kSegments;
+            v.push_back({0.5f + radii[ring] * std::cos(ang), 0.5f + radii[ring] * std::sin(ang), 0});
+            c.push_back({1, 1, 1, a});
+        }
+    }
+    for (int s = 0; s < kSegments; ++s) t.insert(t.end(), {0, 1 + s, 1 + (s + 1) % kSegments});
+    for (size_t ring = 1; ring < std::size(radii); ++ring) {
+        const auto inner = static_cast<int32_t>(1 + (ring - 1) * kSegments);
+        const auto outer = static_cast<int32_t>(1 + ring * kSegments);
+        for (int32_t s = 0; s < kSegments; ++s) {
+            const int32_t n = (s + 1) % kSegments;
+            t.insert(t.end(), {inner + s, outer + s, outer + n, inner + s, outer + n, inner + n});
+        }
+    }
+    auto m = std::make_shared<Mesh>();
+    m->SetVertices(v);
+    m->SetColors(c);
+    m->SetTriangles(t);
+    return m;
 }
 
 // A tileable star field for the night sky: the alpha carries the stars.
@@ -491,6 +602,7 @@ std::shared_ptr<Texture> Stars() {
     }
     auto t = std::make_shared<Texture>(N, N, std::move(px), "stars");
     t->repeat = true;
+    t->mipmaps = false;  // always drawn larger than its pixels
     return t;
 }
 
@@ -631,6 +743,23 @@ Sprite ProceduralArt::MakeSprite(std::string_view name, float worldHeight) {
     const float h = worldHeight > 0 ? worldHeight : 1.f;
     s.pixelsPerUnit = static_cast<float>(s.texture->height()) / h;
     return s;
+}
+
+std::shared_ptr<Mesh> ProceduralArt::Shape(std::string_view name) {
+    static std::map<std::string, std::shared_ptr<Mesh>, std::less<>> cache;
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    std::shared_ptr<Mesh> m;
+    for (const SilhouetteKind& k : kSilhouettes)
+        if (name == k.name) m = SilhouetteShape(k);
+    if (name == "haze") m = HazeShape();
+    if (name == "skyband") m = SkyBandShape();
+    if (name == "glow") m = GlowShape();
+    if (!m) {
+        Log::Error("procedural art: no shape named \"" + std::string(name) + "\"");
+        return nullptr;
+    }
+    cache.emplace(std::string(name), m);
+    return m;
 }
 
 void ProceduralArt::Clear() {

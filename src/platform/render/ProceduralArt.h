@@ -10,11 +10,18 @@
 
 namespace vm {
 
+class Mesh;
+
 class ProceduralArt {
   public:
     static std::shared_ptr<Texture> Get(std::string_view name);
     // A sprite of the whole texture, `worldHeight` units tall (width follows its aspect).
     static Sprite MakeSprite(std::string_view name, float worldHeight = 1.f);
+    // An untextured outline for SpriteRenderer::shape, in 0..1 units: "ridge", "crags",
+    // "spires" (the silhouettes), "haze" (a band fading upwards), "glow" (a soft disc),
+    // "skyband" (a tall quad in rows, for gradients computed per vertex).
+    // Null for an unknown name.
+    static std::shared_ptr<Mesh> Shape(std::string_view name);
     static void Clear();  // drops the cache (tests, GL context teardown)
 };
 

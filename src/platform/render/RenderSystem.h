@@ -22,6 +22,8 @@
 namespace vm {
 
 class Renderer;
+class SpriteRenderer;
+class Mesh;
 class Camera;
 class Texture;
 class PostEffect;
@@ -41,18 +43,28 @@ class RenderSystem : public SceneSystem {
     static uint32_t ContextGeneration() { return contextGeneration_; }
 
     void Render() override;
+    // While on, frames are drawn into an off-screen picture of the screen's size instead
+    // of the window, whose pixels a covered or unmapped window need not keep; screenshots
+    // read that picture (ScreenFramebuffer).
+    void SetCapture(bool on);
+    static unsigned ScreenFramebuffer();
 
     // For PostEffect::RenderPass: draws `sourceTexture` over the whole current target
     // through `material` (its shader and parameters; "_MainTex" is the source). Any
     // shader that reads a_pos/a_uv with u_mvp works here (u_mvp is the identity), and
     // _MainTex_TexelSize gives (1/w, 1/h, w, h). A shader NAME with a NAME_pre.frag beside
-    // it first runs that fragment shader at quarter size with the same material; the
-    // result is bound as the sampler _PreTex (cheap wide blurs, such as the glow's).
+    // it first runs that fragment shader at quarter size with the same material, then
+    // blurs its result down to 1/8 and back up (bloom_down, bloom_up); the result is
+    // bound as the sampler _PreTex (cheap wide blurs, such as the glow's).
     static void DrawFullScreen(unsigned sourceTexture, const Material& material);
 
     // Where NAME.vert / NAME.frag are read from; empty restores the built-in folder.
     static void SetShaderDirectory(std::string dir);
     static std::string ShaderDirectory();
+    // Something bound a texture behind the renderer's back (uploads): bind again next time.
+    static void ForgetBoundTexture() {
+        if (current_) current_->boundTexture_ = ~0u;
+    }
 
     // Figures of the last frame (benchmarks, tests).
     struct Stats {
@@ -78,6 +90,12 @@ class RenderSystem : public SceneSystem {
     };
 
     Program& GetProgram(const std::string& name);
+    // The program a material draws with (cached on the material, so no name is looked up
+    // per batch); null or the "sprite" shader give the built-in one for `builtin`.
+    enum BuiltinShader { kSpriteShader, kMeshShader, kFlatShader };
+    Program& ProgramFor(const Material* m, BuiltinShader builtin);
+    bool UploadMesh(Mesh& mesh, const Renderer& r);
+    void AddShape(const SpriteRenderer& r);
     Program* Load(const std::string& name, std::string& error);
     void BindMaterial(Program& p, const Material* m, const float* mvp, Color tint,
                       unsigned texture);
@@ -98,13 +116,19 @@ class RenderSystem : public SceneSystem {
         return !m ? kAlpha : m->opaque ? kOpaque : m->additive ? kAdditive : kAlpha;
     }
     void SetBlend(int mode);
+    static constexpr int kAddAll = 3;  // one + one: bloom levels summed
+    void DrawQuad();
+    void BloomChain(Program& pre, const Material& material, unsigned source, int w, int h);
 
     Scene* scene_;
     std::unordered_map<std::string, std::unique_ptr<Program>> programs_;
     unsigned vao_ = 0, streamVbo_ = 0, streamIbo_ = 0, meshVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
     size_t streamVboBytes_ = 0, streamIboBytes_ = 0;
     unsigned whiteTexture_ = 0;
-    Target world_, ping_[2], pre_;
+    Target world_, ping_[2], bloom_[2];  // bloom: 1/4 and 1/8 of the screen
+    Target reduced_;                     // quarter-size copy for passes that add light
+    std::unique_ptr<Target> capture_;    // the screen's stand-in while capturing
+    int sourceWidth_ = 0, sourceHeight_ = 0;  // of the current post pass's source
     struct Visible {
         int layer, order;
         uint64_t serial;
@@ -122,6 +146,9 @@ class RenderSystem : public SceneSystem {
     std::vector<float> meshScratch_;
     Stats stats_;
     int blend_ = -1;
+    unsigned boundProgram_ = 0, boundTexture_ = ~0u;  // GL state as last set (unit 0)
+    Program* builtin_[3] = {nullptr, nullptr, nullptr};
+    Program *bloomDown_ = nullptr, *bloomUp_ = nullptr;
 
     static inline RenderSystem* current_ = nullptr;
     static inline bool contextLive_ = false;

@@ -60,7 +60,8 @@ Mesh::Mesh(const Mesh& o)
       triangles_(o.triangles_),
       colors_(o.colors_),
       uvs_(o.uvs_),
-      version_(o.version_ + 1) {}
+      vertexVersion_(o.vertexVersion_ + 1),
+      indexVersion_(o.indexVersion_ + 1) {}
 
 Mesh& Mesh::operator=(const Mesh& o) {
     if (this != &o) {
@@ -68,9 +69,15 @@ Mesh& Mesh::operator=(const Mesh& o) {
         triangles_ = o.triangles_;
         colors_ = o.colors_;
         uvs_ = o.uvs_;
-        ++version_;
+        TouchAll();
+        ++indexVersion_;
     }
     return *this;
+}
+
+void Mesh::TouchAll() {
+    ++vertexVersion_;
+    dirtyAll_ = true;
 }
 
 void Mesh::Clear() {
@@ -78,27 +85,47 @@ void Mesh::Clear() {
     triangles_.clear();
     colors_.clear();
     uvs_.clear();
-    ++version_;
+    TouchAll();
+    ++indexVersion_;
 }
 
 void Mesh::SetVertices(const std::vector<Vec3>& v) {
     vertices_ = v;
-    ++version_;
+    TouchAll();
 }
 
 void Mesh::SetTriangles(const std::vector<int32_t>& indices) {
+    if (indices == triangles_) return;
     triangles_ = indices;
-    ++version_;
+    ++indexVersion_;
 }
 
 void Mesh::SetColors(const std::vector<Color>& c) {
     colors_ = c;
-    ++version_;
+    TouchAll();
 }
 
 void Mesh::SetUVs(const std::vector<Vec2>& uv) {
     uvs_ = uv;
-    ++version_;
+    TouchAll();
+}
+
+void Mesh::UpdateVertices(size_t first, const Vec3* positions, const Color* colors,
+                          size_t count) {
+    if (first >= vertices_.size() || count == 0) return;
+    count = std::min(count, vertices_.size() - first);
+    if (positions) std::copy(positions, positions + count, vertices_.begin() + first);
+    if (colors && first < colors_.size())
+        std::copy(colors, colors + std::min(count, colors_.size() - first),
+                  colors_.begin() + first);
+    if (dirtyFirst_ == dirtyEnd_) {
+        dirtyFirst_ = first;
+        dirtyEnd_ = first + count;
+    } else {
+        dirtyFirst_ = std::min(dirtyFirst_, first);
+        dirtyEnd_ = std::max(dirtyEnd_, first + count);
+    }
+    ++vertexVersion_;
 }
 
 // --- TrailRenderer ---

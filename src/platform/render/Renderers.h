@@ -17,6 +17,8 @@
 
 namespace vm {
 
+class Mesh;
+
 class Renderer : public Component {
   public:
     enum class Kind { Other, Sprite, Mesh, Particles, Trail };
@@ -54,10 +56,16 @@ class SpriteRenderer : public Renderer {
     bool flipX = false, flipY = false;
     Vec2 size{0, 0};
     Vec2 drawSize() const;
+    // Drawn instead of the textured quad when set: an untextured outline whose vertices
+    // are in units of the draw size from its bottom-left (0..1), coloured by `color` times
+    // the vertex colours; its texture coordinates are the 0..1 positions. Crisp at any size
+    // and cheap to fill (silhouettes, gradients).
+    std::shared_ptr<Mesh> shape;
 };
 
 // Vertices (world or local units), triangle indices (three per triangle), optional
-// per-vertex colours and texture coordinates. Uploaded again when the lists change.
+// per-vertex colours and texture coordinates. The renderer uploads what changed: indices
+// when they are new, vertices whole or, after UpdateVertices, only the touched range.
 class Mesh {
   public:
     Mesh() = default;
@@ -67,28 +75,42 @@ class Mesh {
     Mesh& operator=(const Mesh& o);
     void Clear();
     void SetVertices(const std::vector<Vec3>& v);
+    // An index list equal to the current one changes nothing (no new version, no upload).
     void SetTriangles(const std::vector<int32_t>& indices);
     void SetColors(const std::vector<Color>& c);
     void SetUVs(const std::vector<Vec2>& uv);
+    // Replaces positions (and colours, when given) of vertices [first, first + count) in
+    // place; the sizes stay. Out-of-range parts are ignored.
+    void UpdateVertices(size_t first, const Vec3* positions, const Color* colors, size_t count);
     const std::vector<Vec3>& vertices() const { return vertices_; }
     const std::vector<int32_t>& triangles() const { return triangles_; }
     const std::vector<Color>& colors() const { return colors_; }
     const std::vector<Vec2>& uvs() const { return uvs_; }
-    uint64_t version() const { return version_; }
+    // Change counters of the vertex data (positions, colours, uvs) and of the indices.
+    uint64_t vertexVersion() const { return vertexVersion_; }
+    uint64_t indexVersion() const { return indexVersion_; }
+    uint64_t version() const { return vertexVersion_ + indexVersion_; }
 
   private:
+    void TouchAll();
     std::vector<Vec3> vertices_;
     std::vector<int32_t> triangles_;
     std::vector<Color> colors_;
     std::vector<Vec2> uvs_;
-    uint64_t version_ = 0;
+    uint64_t vertexVersion_ = 0, indexVersion_ = 0;
+    // Vertices changed since the last upload: [dirtyFirst_, dirtyEnd_), or all.
+    size_t dirtyFirst_ = 0, dirtyEnd_ = 0;
+    bool dirtyAll_ = true;
 
-    // GPU copy, owned by the render system's context (see RenderSystem.cpp).
+    // GPU copy, owned by the render system's context (RenderWorld.cpp).
     friend class RenderSystem;
     unsigned glVertices_ = 0, glIndices_ = 0;
     uint32_t glGeneration_ = 0;
-    uint64_t uploadedVersion_ = ~0ull;
-    size_t uploadedIndexCount_ = 0;
+    uint64_t uploadedVertexVersion_ = ~0ull, uploadedIndexVersion_ = ~0ull;
+    size_t uploadedVertexCount_ = 0, uploadedIndexCount_ = 0;
+    size_t vertexBytes_ = 0, indexBytes_ = 0;  // buffer capacities
+    bool valid_ = false;   // indices are whole triangles of existing vertices
+    bool opaque_ = false;  // every vertex colour has alpha 1
 };
 
 class MeshRenderer : public Renderer {
@@ -117,6 +139,7 @@ class ParticleSystem : public Renderer {
     float startSpeed = 5.f, startSpeedMax = -1.f;
     float startSize = 0.5f, startSizeMax = -1.f;
     float spreadDegrees = 360.f;
+    float directionDegrees = 0.f;  // added to the object's right axis (the mean direction)
     // Particles start anywhere in a box of this size (world units, centred on the object,
     // along its axes); zero is a point.
     Vec2 shapeBox{0, 0};
@@ -152,7 +175,7 @@ class ParticleSystem : public Renderer {
     void Update() override;
 
   private:
-    void Spawn(const Vec3& origin, float baseDegrees);
+    void Spawn(const Vec3& origin, float baseDegrees, float directionDegrees);
     float RandomRange(float a, float maxOrNegative);
     std::vector<Particle> particles_;
     bool playing_ = false, emitting_ = true;
@@ -204,6 +227,11 @@ class PostEffect : public Component {
   public:
     // `sourceTexture` is the GL texture of the drawn world.
     virtual void RenderPass(unsigned sourceTexture, int width, int height) = 0;
+    // True for a pass that only adds light onto the picture (blending additively) and reads
+    // it at reduced size (a glow). When every pass is such, the world is drawn straight to
+    // the screen and the source is a quarter-size copy of it: no full-size off-screen
+    // picture and no full-size copy back.
+    virtual bool AddsOntoImage() const { return false; }
 };
 
 }  // namespace vm

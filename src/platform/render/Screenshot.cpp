@@ -23,7 +23,7 @@ bool ReadFramebuffer(std::vector<uint8_t>& rgba, int& width, int& height) {
     if (width <= 0 || height <= 0) return false;
     const size_t row = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> raw(row * static_cast<size_t>(height));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, RenderSystem::ScreenFramebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     // GL rows run bottom-up; images run top-down.

@@ -42,18 +42,21 @@ unsigned Texture::glId() {
         dirty_ = true;
     }
     // Wrap and filter may be changed after the first upload (a scrolling texture).
-    const int sampling = (repeat ? 1 : 0) | (smooth ? 2 : 0);
+    const int sampling = (repeat ? 1 : 0) | (smooth ? 2 : 0) | (mipmaps ? 4 : 0);
     if (!dirty_ && sampling != sampling_) {
         glBindTexture(GL_TEXTURE_2D, gl_);
+        RenderSystem::ForgetBoundTexture();
         ApplySampling();
     }
     if (dirty_) {
         glBindTexture(GL_TEXTURE_2D, gl_);
+        RenderSystem::ForgetBoundTexture();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      pixels_.data());
-        if (smooth) glGenerateMipmap(GL_TEXTURE_2D);
-        mipmapped_ = smooth;
+        const bool mips = smooth && mipmaps;
+        if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+        mipmapped_ = mips;
         ApplySampling();
         dirty_ = false;
     }
@@ -64,14 +67,15 @@ void Texture::ApplySampling() {
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (smooth && !mipmapped_) {
+    const bool mips = smooth && mipmaps;
+    if (mips && !mipmapped_) {
         glGenerateMipmap(GL_TEXTURE_2D);
         mipmapped_ = true;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+                    mips ? GL_LINEAR_MIPMAP_LINEAR : smooth ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
-    sampling_ = (repeat ? 1 : 0) | (smooth ? 2 : 0);
+    sampling_ = (repeat ? 1 : 0) | (smooth ? 2 : 0) | (mipmaps ? 4 : 0);
 }
 
 Vec2 Sprite::worldSize() const {

@@ -22,6 +22,9 @@ class Texture {
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     bool repeat = false;  // wrap mode: repeat (scrolling textures) or clamp
     bool smooth = true;   // linear filtering
+    // With smooth: a mip chain for drawing smaller than the pixels. Off for art that is
+    // only ever magnified (a third less memory, and cheaper to sample).
+    bool mipmaps = true;
     // The GL texture name, uploading first if needed; 0 without a GL context.
     unsigned glId();
     void MarkDirty() { dirty_ = true; }

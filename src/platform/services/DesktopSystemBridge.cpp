@@ -1,9 +1,25 @@
 #include "DesktopSystemBridge.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "../app/App.h"
 #include "../core/Log.h"
+
+#ifdef __EMSCRIPTEN__
+// In a phone's browser: the phone's own share sheet (1); elsewhere the clipboard (0).
+EM_JS(int, ShareInBrowser, (const char* utf8), {
+    var text = UTF8ToString(utf8);
+    if (navigator.share) {
+        navigator.share({text : text}).catch(function() {});
+        return 1;
+    }
+    if (navigator.clipboard) navigator.clipboard.writeText(text).catch(function() {});
+    return 0;
+});
+#endif
 
 namespace vm {
 
@@ -16,6 +32,10 @@ bool HasWindowSystem() {
 void DesktopSystemBridge::Share(const ShareRequest& request) {
     lastShare_ = request;
     ++shares_;
+#ifdef __EMSCRIPTEN__
+    if (!ShareInBrowser(request.text.c_str()) && onNote) onNote(kCopiedNote);
+    return;
+#endif
     if (HasWindowSystem()) {
         if (SDL_SetClipboardText(request.text.c_str()) != 0) {
             Log::Warning(std::string("Share: clipboard not available: ") + SDL_GetError());

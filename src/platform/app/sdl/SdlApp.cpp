@@ -78,6 +78,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         Scene scene;
         SdlInput input;
         input.window = window;
+        input.followFocus = !options.fixedStep;
         input.RefreshSize();
         scene.AddSystem(&input);
         // The renderer exists before the game's setup, which never needs to know about GL.
@@ -111,7 +112,10 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         if (!options.screenshotPath.empty()) {
             // The back buffer is undefined after a swap: draw the final state once more
             // (nothing advances) and read it before presenting.
-            if (auto* rs = RenderSystem::Current()) rs->Render();
+            if (auto* rs = RenderSystem::Current()) {
+                rs->SetCapture(true);
+                rs->Render();
+            }
             if (!SaveScreenshot(options.screenshotPath))
                 Log::Error("--screenshot " + options.screenshotPath + ": not written");
         }

@@ -52,8 +52,10 @@ void SdlInput::PollInput() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
                 // The game pauses while it is not in front.
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) App::SetFocused(false);
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) App::SetFocused(true);
+                if (followFocus && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    App::SetFocused(false);
+                if (followFocus && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    App::SetFocused(true);
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
                 App::SetFocused(false);

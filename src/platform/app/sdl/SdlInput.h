@@ -15,6 +15,9 @@ class SdlInput : public SceneSystem {
     void RefreshSize();
     Vec2 ToScreen(int x, int y) const;
     SDL_Window* window = nullptr;
+    // Whether losing and regaining the window's focus pauses and resumes the game. Off for
+    // --fixed-step runs, whose frames must not depend on other windows.
+    bool followFocus = true;
     float scaleX = 1, scaleY = 1;
 };
 

@@ -53,6 +53,10 @@ void Finish(WebLoop& l) {
     FinishReport(l.options, (emscripten_get_now() - l.startMs) / 1000.0);
     FinishAudio(l.options.audioOut);
     Log::Debug("the game stopped");
+    // A page cannot close its own tab: it says that the game has ended.
+    EM_ASM({
+        if (Module.velmoraStopped) Module.velmoraStopped();
+    });
 }
 
 void Frame(void* arg) {
