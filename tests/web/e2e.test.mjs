@@ -88,7 +88,9 @@ async function tapUntil(path, states) {
     const now = screensOf(await report()).at(-1);
     if (states.includes(now)) return now;
     if (Date.now() > end) assert.fail(`tapping ${path} never led to ${states}; at ${now}`);
-    await tap(path);
+    // The screen is recorded at once, its panel shows only once the fade reaches black.
+    const r = await page.evaluate((p) => window.velmora.uiRect(p), path);
+    if (r && r.active) await tap(path);
     await page.waitForTimeout(500);
   }
 }
