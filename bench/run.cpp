@@ -1,6 +1,7 @@
 // A run of the real game, headless, steered by the built-in pilot: the cost of a steady
-// frame, of a frame that recycles a cave segment (mesh and collider rebuild), and the
-// heap allocations of each kind of frame after warm-up. Frames of a death or a new run
+// frame, of a frame that recycles a cave segment (mesh and collider rebuild), of the
+// pilot's own steering in a frame of flight, and the heap allocations of each kind of
+// frame after warm-up. Frames of a death or a new run
 // are left out; frames with a scored event (which make a floating label) are counted
 // apart.
 #include <benchmark/benchmark.h>
@@ -28,11 +29,16 @@ using namespace vm;
 
 namespace {
 
+// The input of a headless run, with the pilot's own time measured.
 class PilotInput : public SceneSystem {
   public:
+    double lastUs = 0;
     void PollInput() override {
         Input::BeginFrame();
+        const auto t0 = std::chrono::steady_clock::now();
         if (App::inputHook) App::inputHook();
+        lastUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                     .count();
     }
 };
 
@@ -56,15 +62,16 @@ void BM_RunFrames(benchmark::State& state) {
     options.seed = 3;
     App::SetOptions(options);
     Random::Seed(3);
-    std::vector<double> steadyUs, recycleUs;
+    std::vector<double> steadyUs, recycleUs, pilotUs;
     std::vector<long> steadyAllocs, recycleAllocs;
     steadyUs.reserve(1 << 16);
+    pilotUs.reserve(1 << 16);
     recycleUs.reserve(1 << 16);
     steadyAllocs.reserve(1 << 16);
     recycleAllocs.reserve(1 << 16);
     {
         Scene scene;
-        scene.EmplaceSystem<PilotInput>();
+        auto* input = scene.EmplaceSystem<PilotInput>();
         BuildGameScene(scene, options);
         for (int i = 0; i < 600; ++i) scene.Frame(1.f / 60.f);  // warm-up
         long lastEvents = 0, lastLaunches = 0, eventFrames = 0, eventAllocs = 0;
@@ -74,12 +81,14 @@ void BM_RunFrames(benchmark::State& state) {
             GameController* game = GameController::Instance.Get();
             const auto segments = cave ? cave->segmentsBuilt : 0;
             SceneObject* rocket = game ? game->GetPlayerReference() : nullptr;
-            const size_t objects = scene.objectCount();
+            const uint64_t objects = scene.objectsCreated();
+            const size_t routines = scene.routineCount();
             const long allocs = bench::Allocations();
             const auto t0 = std::chrono::steady_clock::now();
             scene.Frame(1.f / 60.f);
             const auto t1 = std::chrono::steady_clock::now();
             const long used = bench::Allocations() - allocs;
+            if (rocket) pilotUs.push_back(input->lastUs);
             // Frames of a death or a new run (effects, a new rocket, a rebuilt cave) are
             // neither steady nor a plain recycle.
             if (!rocket || rocket != game->GetPlayerReference() || rocket->destroyMarked())
@@ -100,7 +109,8 @@ void BM_RunFrames(benchmark::State& state) {
                 // Shield pickups start a routine; launches make missiles and indicators. A
                 // frame that made or removed objects (effects, meteors, labels), and the next
                 // one, in which the new objects start, belong to that event too.
-                const bool madeObjects = scene.objectCount() != objects;
+                const bool madeObjects =
+                    scene.objectsCreated() != objects || scene.routineCount() > routines;
                 const bool scored = events != lastEvents || (shield && !lastShield) ||
                                     launches != lastLaunches || madeObjects || lastMadeObjects;
                 lastMadeObjects = madeObjects;
@@ -136,6 +146,7 @@ void BM_RunFrames(benchmark::State& state) {
     auto framesWith = [](const std::vector<long>& v) {
         return static_cast<double>(std::count_if(v.begin(), v.end(), [](long x) { return x > 0; }));
     };
+    state.counters["pilot_median_us"] = Median(pilotUs);
     state.counters["steady_median_us"] = Median(steadyUs);
     state.counters["recycle_median_us"] = Median(recycleUs);
     state.counters["steady_frames"] = static_cast<double>(steadyAllocs.size());

@@ -18,7 +18,8 @@ constexpr float kBandFrequency = 0.015f;
 
 template <typename T>
 void DropFront(std::vector<T>& list, size_t count) {
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())));
+    list.erase(list.begin(),
+               list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())));
 }
 }  // namespace
 
@@ -102,8 +103,8 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
         // The body is one dark colour: the face strip carries the light. (Shading the body
         // itself would follow its fan of long triangles and band at every segment.)
         const Color body = look.deepColor;
-        const Color rim = Lerp(look.rimColor, look.narrowRimColor,
-                               narrowFrom + (narrowTo - narrowFrom) * t);
+        const Color rim =
+            Lerp(look.rimColor, look.narrowRimColor, narrowFrom + (narrowTo - narrowFrom) * t);
         positions.push_back(Vec3(p));
         colors.push_back(body);
         rims.push_back(rim);

@@ -8,7 +8,7 @@
 namespace vm::SystemCalls {
 
 void Quit() {
-    if (auto* bridge = Services::system()) {
+    if (SystemBridge* bridge = Services::system()) {
         bridge->Quit();
         return;
     }
@@ -17,8 +17,8 @@ void Quit() {
 }
 
 void OpenUrl(const std::string& url) {
-    if (auto* bridge = Services::system()) {
-        bridge->OpenUrl(url);
+    if (SystemBridge* bridge = Services::system()) {
+        if (!bridge->OpenUrl(url)) Log::Debug("Nothing opened " + url);
         return;
     }
     if (App::openUrl && App::openUrl(url)) {

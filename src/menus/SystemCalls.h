@@ -1,7 +1,7 @@
 #pragma once
 // What the menus ask of the operating system: quitting the program and opening an
-// address with the default handler. Kept in one place so the platform bridge can take it
-// over.
+// address with the default handler, through the platform's system bridge when one is
+// installed.
 #include <string>
 
 namespace vm::SystemCalls {

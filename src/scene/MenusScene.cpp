@@ -1,6 +1,7 @@
 // The menu canvas: the screen-flow controller and its eleven panels, built from the element
 // tree in assets/ui.json ("menus"), with the buttons bound to the controller's handlers by
 // name. The head-up display moves onto the game panel, so the fades cover it too.
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "menus/UIController.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/UI.h"
 #include "progress/AuraUpdater.h"
@@ -33,6 +35,44 @@ class ToggleLook : public Component {
         if (UIRect* k = knob.Get(); t && k) k->anchoredPosition = {t->isOn ? travel : -travel, 0};
     }
 };
+
+// Moves an element up and down about where it was placed (the tutorial's finger), in real
+// time so it moves on a slowed game too.
+class BobLook : public Component {
+  public:
+    Ref<UIRect> rect;
+    float amplitude = 0, period = 1, baseY = 0, phase = 0;
+    void LateUpdate() override {
+        phase += Time::unscaledDeltaTime;
+        if (UIRect* r = rect.Get())
+            r->anchoredPosition.y = baseY + amplitude * std::sin(phase / period * 6.2831853f);
+    }
+};
+
+// The boxes of the screens in the menus' rounded style: a rounded panel and pill buttons
+// (their layout and colours stay as the box templates made them).
+void RoundBox(SceneObject& root) {
+    SceneObject* holder = root.Find("Holder");
+    if (!holder) return;
+    if (auto* img = holder->GetComponent<Image>(); img && !img->sprite) {
+        img->sprite = MenuArt::Get("panel");
+        img->border = MenuArt::BorderOf("panel");
+        img->borderScale = 40.f / img->border.left;
+        img->color.a = 1;  // nothing of the screen below shows through the question
+    }
+    if (SceneObject* accent = holder->Find("Accent")) accent->SetActive(false);
+    for (Transform* t : holder->transform().children()) {
+        SceneObject& o = t->gameObject();
+        auto* img = o.GetComponent<Image>();
+        auto* r = o.GetComponent<UIRect>();
+        if (!img || img->sprite || !r) continue;
+        img->sprite = MenuArt::Get(o.GetComponent<Button>() ? "pill" : "circle");
+        if (o.GetComponent<Button>()) {
+            img->border = MenuArt::BorderOf("pill");
+            img->borderScale = r->sizeDelta.y / (2 * img->border.left);
+        }
+    }
+}
 
 using Handler = std::function<void(UIController&)>;
 
@@ -120,6 +160,15 @@ class MenuReader {
         if (n.contains("text")) AddText(o, f_.Object(n, path, "text"), path + ".text");
         if (n.contains("button")) AddButton(o, f_.String(n, path, "button"), path);
         if (n.contains("toggle")) AddToggle(o, n, path);
+        if (n.contains("bob")) {
+            const Vec2 b = f_.Vec2Of(n, path, "bob");
+            if (!(b.y > 0)) f_.Fail(path, "bob", "must be [amplitude, period] with a period above 0");
+            auto* bob = o.AddComponent<BobLook>();
+            bob->rect = o.GetComponent<UIRect>();
+            bob->amplitude = b.x;
+            bob->period = b.y;
+            bob->baseY = o.GetComponent<UIRect>()->anchoredPosition.y;
+        }
         if (n.contains("aura") && f_.Bool(n, path, "aura"))
             if (auto* t = o.GetComponent<Text>()) o.AddComponent<AuraUpdater>()->auraText = t;
         if (n.contains("children")) {
@@ -377,6 +426,14 @@ void BuildMenus(Scene& scene, SceneContext& ctx) {
     ui->canvasGroup = group;
     ui->canvas = &root;
     ui->transistionImage = fadeImg;
+    for (const char* name : {"alertBox", "confirmBox", "loadingPanel", "loadingPanelSmall"}) {
+        auto it = ctx.templates.find(name);
+        if (it == ctx.templates.end() || !it->second.build) continue;
+        it->second.build = [inner = it->second.build](SceneObject& root) {
+            inner(root);
+            RoundBox(root);
+        };
+    }
     ui->alertBoxTemplate = ctx.FindTemplate("alertBox");
     ui->confirmBoxTemplate = ctx.FindTemplate("confirmBox");
     ui->loadingPanelTemplate = ctx.FindTemplate("loadingPanel");
@@ -419,8 +476,17 @@ void BuildMenus(Scene& scene, SceneContext& ctx) {
     BindSoundToggles(reader.toggles_["music"].Get(), reader.toggles_["sfx"].Get());
 
     // The head-up display lives on the game panel.
-    if (SceneObject* hud = scene.Find("HUDCanvas/InGameUI"))
+    if (SceneObject* hud = scene.Find("HUDCanvas/InGameUI")) {
         hud->transform().SetParent(&need("game").transform(), false);
+        // The plate in the menus' rounded style.
+        if (SceneObject* plate = hud->Find("Plate"))
+            if (auto* img = plate->GetComponent<Image>(); img && !img->sprite) {
+                img->sprite = MenuArt::Get("pill");
+                img->border = MenuArt::BorderOf("pill");
+                if (auto* r = plate->GetComponent<UIRect>())
+                    img->borderScale = r->sizeDelta.y / (2 * img->border.left);
+            }
+    }
 
     scene.CreateObject("ScreenRecorder")->AddComponent<ScreenRecorder>();
     if (!ctx.options.scriptPath.empty()) {

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "cave/PathCreator.h"
+#include "objects/IndicatorScript.h"
+#include "objects/MeteorScript.h"
 #include "objects/MissileScript.h"
 #include "platform/app/App.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/render/Camera.h"
 #include "run/GameController.h"
 #include "run/PlayerMovement.h"
 
@@ -50,15 +53,43 @@ bool Pilot::CaveBandAt(float x, float& ground, float& ceiling) {
     return true;
 }
 
-void Pilot::SampleBand(float fromX) {
+namespace {
+// How far behind the rocket the band is sampled (missiles come from behind), and its step.
+constexpr float kBandBehind = 130.f;
+constexpr float kBandStep = 2.f;
+// The rocket closes most of the gap to its steering target within this many seconds.
+constexpr float kReachTime = 0.25f;
+// A missile's flight is foreseen in this many steps per sample of the rocket's way.
+constexpr int kMissileSubsteps = 2;
+// The physics rate the missiles turn at (a fraction of the remaining angle per step).
+constexpr float kPhysicsRate = 60.f;
+// The weight of a hazard near in time against one far ahead: 1 + kUrgency / (ahead + 5).
+constexpr float kUrgency = 20.f;
+constexpr float kUrgencyOffset = 5.f;
+// A course aims for its place this many samples ahead of the rocket (about its reach).
+constexpr int kAimSample = 3;
+// The least room a course leaves to either wall where the cave is narrow.
+constexpr float kMinRoom = 1.5f;
+// Closer than this to a wall (world units) the rocket scrapes it.
+constexpr float kScrapeRoom = 2.f;
+constexpr float kScrapeRisk = 200.f;
+// Shield pickups count when passed this close.
+constexpr float kShieldReach = 2.5f;
+// Risks are weighed against the cost of leaving the middle at this rate.
+constexpr float kRiskScale = 100.f;
+constexpr float kDegToRad = 0.017453292519943295f;
+}  // namespace
+
+void Pilot::SampleBand(float fromX, float step) {
     bandX0_ = fromX;
+    bandStep_ = step;
     bandCount_ = 0;
     PathCreator* cave = PathCreator::Instance.Get();
     if (!cave || cave->pathPointCollection.size() < 2) return;
     const auto& pts = cave->pathPointCollection;
     size_t i = 1;
     for (int k = 0; k < kBandSamples; ++k) {
-        const float x = fromX + float(k) * kBandStep;
+        const float x = fromX + float(k) * step;
         while (i + 1 < pts.size() && pts[i].x < x) ++i;
         const float t = InverseLerp(pts[i - 1].x, pts[i].x, x);
         bandGround_[k] = pts[i - 1].y + (pts[i].y - pts[i - 1].y) * t;
@@ -68,7 +99,7 @@ void Pilot::SampleBand(float fromX) {
 }
 
 bool Pilot::BandAt(float x, float& ground, float& ceiling) const {
-    const float u = (x - bandX0_) / kBandStep;
+    const float u = (x - bandX0_) / bandStep_;
     if (bandCount_ < 2 || u < 0.f || u >= float(bandCount_ - 1))
         return CaveBandAt(x, ground, ceiling);
     const int k = static_cast<int>(u);
@@ -78,139 +109,267 @@ bool Pilot::BandAt(float x, float& ground, float& ceiling) const {
     return true;
 }
 
-// The height to aim for: the cave's middle, or the nearest height across the cave that
-// keeps clear of the walls, rocks (none while the shield smashes them) and missiles ahead,
-// drawn a little toward shield pickups on the way.
-float Pilot::ChooseAim(const PlayerMovement& pm, Vec3 p, float middle) {
-    PathCreator* cave = PathCreator::Instance.Get();
-    float ground = 0, ceiling = 0;
-    if (!cave || !CaveBandAt(p.x + 0.5f * PlayerMovement::alongX, ground, ceiling)) return middle;
-    float g2 = 0, c2 = 0;
-    if (CaveBandAt(p.x + PlayerMovement::alongX, g2, c2)) {
-        ground = std::max(ground, g2);
-        ceiling = std::min(ceiling, c2);
+void Pilot::LookAhead(const PlayerMovement& pm, Vec3 p) {
+    speed_ = std::max(pm.data.speed, 1.f);
+    rocketX_ = p.x;
+    rocketY_ = p.y;
+    shielded_ = pm.ifShieldIsActive;
+    SampleBand(p.x - kBandBehind, kBandStep);
+    const float reach = std::max(speed_ * kReachTime, 1.f);
+    follow_ = 1.f - std::exp(-kStep / reach);
+    samples_ = std::clamp(static_cast<int>(lookAhead / kStep) + 1, 2, kMaxSamples);
+    for (int k = 0; k < samples_; ++k) {
+        if (!BandAt(p.x + float(k) * kStep, ground_[k], ceiling_[k])) {
+            samples_ = std::max(k, 2);
+            break;
+        }
+        // The margin shrinks where the cave is too narrow for it.
+        const float margin =
+            std::clamp(0.5f * (ceiling_[k] - ground_[k]) - kMinRoom, 0.f, wallMargin);
+        low_[k] = ground_[k] + margin;
+        high_[k] = ceiling_[k] - margin;
     }
-    const float lo = ground + wallMargin, hi = ceiling - wallMargin;
-    if (lo >= hi) return middle;
-    SampleBand(p.x - 200.f);
-    // The rocket closes most of the gap to its target within about speed * 0.25 units.
-    const float reach = std::max(pm.data.speed * 0.25f, 1.f);
-    // The rocket's path toward a candidate height, sampled ahead, against every obstacle
-    // near it: the worst overlap counts, less the best shield pickup passed. `limit` is a
-    // cost at which the candidate has already lost: the costly missile flights are skipped.
-    auto conflicts = [&](float cand, float limit) {
-        float worst = 0, bonus = 0;
-        const float speed = std::max(pm.data.speed, 1.f);
-        for (const Ref<SceneObject>& ref : cave->objectCollection) {
-            SceneObject* o = ref.Get();
-            if (!o || !o->activeInHierarchy()) continue;
-            const bool rock = o->CompareTag("Obstacle");
-            const bool shield = o->CompareTag("Shield");
-            // The shield smashes rocks; while it lasts only its renewal is worth a detour.
-            if (rock && pm.ifShieldIsActive) continue;
-            if (!rock && !shield) continue;
-            const Vec3 q0 = o->transform().position();
-            // Rocks drift: follow their bodies' velocity along the rocket's way.
-            Vec2 v{0, 0};
-            if (rock)
-                if (const auto* body = o->GetComponent<Rigidbody2D>()) v = body->velocity();
-            const float clear = rock ? clearance + 0.5f * o->transform().lossyScale().x : 2.5f;
-            const float relative = speed - v.x;
-            if (q0.x < p.x - clear || q0.x > p.x + lookAhead * std::max(relative / speed, 0.3f))
-                continue;
-            for (float ahead = 0.f; ahead <= lookAhead; ahead += 2.f) {
-                const float t = ahead / speed;
-                const Vec2 q{q0.x + v.x * t, q0.y + v.y * t};
-                const float dx = q.x - (p.x + ahead);
-                if (std::fabs(dx) >= clear) continue;
-                const float y = cand + (p.y - cand) * std::exp(-ahead / reach);
-                const float d = std::sqrt(dx * dx + (y - q.y) * (y - q.y));
-                if (d >= clear) continue;
-                if (rock)
-                    worst = std::max(worst, (clear - d + 1.f) * (1.f + 20.f / (ahead + 5.f)));
-                else
-                    bonus = std::max(bonus, (clear - d) * shieldPull);
-            }
+    Course(lastAcross_, course_);
+    FindHazards(p);
+    FindMeteors(p);
+    FlyMissiles(p);
+}
+
+void Pilot::FindHazards(Vec3 p) {
+    hazardCount_ = 0;
+    PathCreator* cave = PathCreator::Instance.Get();
+    if (!cave) return;
+    for (const Ref<SceneObject>& ref : cave->objectCollection) {
+        SceneObject* o = ref.Get();
+        if (!o || !o->activeInHierarchy()) continue;
+        const bool rock = o->CompareTag("Obstacle");
+        const bool shield = o->CompareTag("Shield");
+        // The shield smashes rocks; while it lasts only its renewal is worth a detour.
+        if (!(rock && !shielded_) && !shield) continue;
+        const Vec3 q0 = o->transform().position();
+        // Rocks drift: follow their bodies' velocity along the rocket's way.
+        Vec2 v{0, 0};
+        if (rock)
+            if (const auto* body = o->GetComponent<Rigidbody2D>()) v = body->velocity();
+        const float clear = rock ? clearance + 0.5f * o->transform().lossyScale().x : kShieldReach;
+        const float relative = speed_ - v.x;
+        if (q0.x < p.x - clear || q0.x > p.x + lookAhead * std::max(relative / speed_, 0.3f))
+            continue;
+        for (int k = 0; k < samples_ && hazardCount_ < kMaxHazardPoints; ++k) {
+            const float ahead = float(k) * kStep;
+            const float t = ahead / speed_;
+            const float dx = q0.x + v.x * t - (p.x + ahead);
+            if (std::fabs(dx) >= clear) continue;
+            hazards_[hazardCount_++] = {k, dx * dx, q0.y + v.y * t, clear, shield};
         }
-        // The walls along the way.
-        for (float ahead = 2.f; ahead <= lookAhead; ahead += 2.f) {
-            float g = 0, c = 0;
-            if (!BandAt(p.x + ahead, g, c)) break;
-            const float y = cand + (p.y - cand) * std::exp(-ahead / reach);
-            const float room = std::min(y - g, c - y);
-            if (room < wallMargin) worst = std::max(worst, (wallMargin - room + 1.f) * wallWeight);
+    }
+}
+
+void Pilot::FindMeteors(Vec3 p) {
+    crossingCount_ = 0;
+    PathCreator* cave = PathCreator::Instance.Get();
+    if (!cave) return;
+    // Meteors are found through their indicators, filed with the missiles.
+    for (const Ref<SceneObject>& ref : cave->missileObjects) {
+        const SceneObject* o = ref.Get();
+        if (!o || !o->activeInHierarchy() || crossingCount_ >= kMaxCrossings) continue;
+        if (o->CompareTag("Missile")) continue;
+        const auto* indicator = o->GetComponent<IndicatorScript>();
+        const SceneObject* m = indicator ? indicator->target.Get() : nullptr;
+        if (!m || !m->activeInHierarchy() || !m->CompareTag("Meteor")) continue;
+        const auto* script = m->GetComponent<MeteorScript>();
+        if (!script) continue;
+        const Vec3 q = m->transform().position();
+        const float closing = speed_ - script->moveDirection.x;
+        if (closing <= 0.f) continue;
+        // Where the meteor passes the rocket's x; it flies level.
+        const float ahead = (q.x - p.x) / closing * speed_;
+        const float u = ahead / kStep;
+        if (u < 0.f || u >= float(samples_ - 1)) continue;
+        const int k = static_cast<int>(u);
+        crossings_[crossingCount_++] = {k, u - float(k), q.y,
+                                        clearance + 0.5f * m->transform().lossyScale().x,
+                                        1.f + kUrgency / (ahead + kUrgencyOffset)};
+    }
+}
+
+void Pilot::FlyMissiles(Vec3 p) {
+    missileCount_ = 0;
+    PathCreator* cave = PathCreator::Instance.Get();
+    if (!cave) return;
+    // The screen, where a missile's collider is on; the camera follows the rocket.
+    screenHalf_ = {1e9f, 1e9f};
+    screenCentre_ = p.xy();
+    if (const Camera* cam = Camera::main()) {
+        screenHalf_ = {0.5f * cam->visibleWidth(), 0.5f * cam->visibleHeight()};
+        screenCentre_ = cam->transform().position().xy();
+    }
+    for (const Ref<SceneObject>& ref : cave->missileObjects) {
+        const SceneObject* o = ref.Get();
+        if (!o || !o->activeInHierarchy() || !o->CompareTag("Missile")) continue;
+        const auto* m = o->GetComponent<MissileScript>();
+        if (!m || std::fabs(o->transform().position().x - p.x) > missileRange) continue;
+        if (missileCount_ >= kMaxMissiles) break;
+        FlyMissile(*o, m->speed, m->follower && m->target ? m->rotationRate : 0.f);
+    }
+}
+
+void Pilot::FlyMissile(const SceneObject& missile, float speed, float rate) {
+    MissileFlight& flight = missiles_[missileCount_++];
+    Vec2 q = missile.transform().position().xy();
+    const float heading = missile.transform().zDegrees() * kDegToRad;
+    const float sampleTime = kStep / speed_;
+    const float dt = sampleTime / float(kMissileSubsteps);
+    // The game turns a fraction rate / kPhysicsRate of the remaining angle every physics
+    // step; over dt that leaves (1 - rate / kPhysicsRate) ^ (dt * kPhysicsRate) of it.
+    const float keep = std::pow(std::max(1.f - rate / kPhysicsRate, 0.f), dt * kPhysicsRate);
+    const float turn = rate > 0.f ? 1.f - keep : 0.f;
+    Vec2 dir{std::cos(heading), std::sin(heading)};
+    flight.at[0] = q;
+    flight.samples = samples_;
+    for (int k = 1; k < samples_; ++k) {
+        for (int s = 1; s <= kMissileSubsteps; ++s) {
+            q += dir * (speed * dt);
+            if (turn <= 0.f) continue;
+            // Toward where the rocket will be on the course it is on now.
+            const float u = float(k - 1) + float(s) / float(kMissileSubsteps);
+            const int k0 = std::min(static_cast<int>(u), samples_ - 1);
+            const int k1 = std::min(k0 + 1, samples_ - 1);
+            const float y0 = course_[k0], y1 = course_[k1];
+            const Vec2 d = Vec2{rocketX_ + u * kStep, y0 + (y1 - y0) * (u - float(k0))} - q;
+            // Turned a fraction of the way toward the rocket: blending the two directions
+            // is close enough to turning by that fraction of the angle for a forecast.
+            const float len = d.Length();
+            if (len <= 0.f) continue;
+            const Vec2 blend = dir * (1.f - turn) + d * (turn / len);
+            const float b = blend.Length();
+            if (b > 0.f) dir = blend * (1.f / b);
         }
-        // Missiles: each one's homing flight, simulated with its own steering rule against
-        // the rocket's path over the next seconds; one that meets a wall first is no threat.
-        // The path is the candidate, or the candidate and then a late sharp move elsewhere:
-        // a missile's heading lags, so a late swerve makes it overshoot. The best follow-up
-        // counts, as the pilot re-plans every frame.
-        auto missileThreat = [&](float switchAt, float second) {
-            float threat = 0;
-            for (const Ref<SceneObject>& ref : cave->missileObjects) {
-                SceneObject* o = ref.Get();
-                if (!o || !o->activeInHierarchy() || !o->CompareTag("Missile")) continue;
-                const MissileScript* m = o->GetComponent<MissileScript>();
-                if (!m) continue;
-                Vec3 q = o->transform().position();
-                if (std::fabs(q.x - p.x) > missileRange) continue;
-                Vec3 heading = o->transform().right();
-                const bool homing = m->follower && m->target;
-                constexpr float dt = 1.f / 15.f;
-                const float rate = speed / reach;
-                const float atSwitch = cand + (p.y - cand) * std::exp(-switchAt * rate);
-                for (float t = dt; t <= missileHorizon; t += dt) {
-                    const float y = t < switchAt ? cand + (p.y - cand) * std::exp(-t * rate)
-                                                 : second + (atSwitch - second) *
-                                                                std::exp(-(t - switchAt) * rate);
-                    const Vec3 r{p.x + speed * t, y, 0};
-                    if (homing) {
-                        const Vec3 d = (r - q).Normalized();
-                        heading = Slerp(heading, d, Clamp01(m->rotationRate * dt));
-                    }
-                    q += heading * (m->speed * dt);
-                    float g = 0, c = 0;
-                    if (BandAt(q.x, g, c) && (q.y < g || q.y > c)) break;
-                    // A swerve that runs the rocket into a wall is no way out.
-                    if (t >= switchAt && BandAt(r.x, g, c) &&
-                        std::min(r.y - g, c - r.y) < 0.5f * wallMargin)
-                        threat = std::max(threat, 50.f);
-                    const float dist = (q - r).Length();
-                    if (dist < missileClearance)
-                        threat =
-                            std::max(threat, (missileClearance - dist + 1.f) * (1.f + 1.f / t));
-                }
-            }
-            return threat;
-        };
-        if (worst - bonus >= limit) return worst - bonus;
-        float threat = missileThreat(1e9f, cand);
-        if (threat > worst) {
-            constexpr float kSwitchTimes[] = {0.4f, 0.8f};
-            constexpr int kFollowUps = 4;
-            for (float at : kSwitchTimes)
-                for (int k = 0; k <= kFollowUps && threat > worst; ++k)
-                    threat = std::min(
-                        threat, missileThreat(at, lo + (hi - lo) * float(k) / float(kFollowUps)));
+        flight.at[k] = q;
+        // On screen the missile explodes on the first wall it meets: no threat after that.
+        const float cx = screenCentre_.x + float(k) * kStep;
+        const bool onScreen = std::fabs(q.x - cx) <= screenHalf_.x &&
+                              std::fabs(q.y - screenCentre_.y) <= screenHalf_.y;
+        float g = 0, c = 0;
+        if (onScreen && BandAt(q.x, g, c) && (q.y < g || q.y > c)) {
+            flight.samples = k;
+            break;
         }
-        worst = std::max(worst, threat);
-        return worst - bonus;
+    }
+}
+
+void Pilot::Course(float across, float* y) const {
+    float h = rocketY_;
+    y[0] = h;
+    for (int k = 1; k < samples_; ++k) {
+        h += (low_[k] + (high_[k] - low_[k]) * across - h) * follow_;
+        y[k] = h;
+    }
+}
+
+float Pilot::AimFor(float across) const {
+    const int k = std::min(kAimSample, samples_ - 1);
+    return low_[k] + (high_[k] - low_[k]) * across;
+}
+
+float Pilot::WallRisk(const float* course) const {
+    float worst = 0;
+    for (int k = 1; k < samples_; ++k) {
+        const float y = course[k];
+        const float room = std::min(y - ground_[k], ceiling_[k] - y);
+        if (room >= wallMargin) continue;
+        // Scraping a wall is certain death: it outweighs anything merely foreseen.
+        const float scrape = room < kScrapeRoom ? kScrapeRisk : 0.f;
+        worst = std::max(worst, (wallMargin - room + 1.f) * wallWeight + scrape);
+    }
+    return worst;
+}
+
+float Pilot::HazardRisk(const float* course) const {
+    float worst = 0, bonus = 0;
+    for (int i = 0; i < hazardCount_; ++i) {
+        const HazardPoint& h = hazards_[i];
+        const float dy = course[h.k] - h.y;
+        const float d2 = h.dx2 + dy * dy;
+        if (d2 >= h.clear * h.clear) continue;
+        const float d = std::sqrt(d2);
+        if (h.shield)
+            bonus = std::max(bonus, (h.clear - d) * shieldPull);
+        else
+            worst = std::max(worst, (h.clear - d + 1.f) *
+                                        (1.f + kUrgency / (float(h.k) * kStep + kUrgencyOffset)));
+    }
+    for (int i = 0; i < crossingCount_ && !shielded_; ++i) {
+        const Crossing& c = crossings_[i];
+        const float y = course[c.k] + (course[c.k + 1] - course[c.k]) * c.f;
+        const float d = std::fabs(y - c.y);
+        if (d < c.clear) worst = std::max(worst, (c.clear - d + 1.f) * c.weight);
+    }
+    return worst - bonus;
+}
+
+float Pilot::MissileRisk(const float* course) const {
+    float threat = 0;
+    const float sampleTime = kStep / speed_;
+    const float near2 = missileClearance * missileClearance;
+    for (int i = 0; i < missileCount_; ++i) {
+        const MissileFlight& f = missiles_[i];
+        for (int k = 1; k < f.samples; ++k) {
+            const float dx = f.at[k].x - (rocketX_ + float(k) * kStep);
+            const float dy = f.at[k].y - course[k];
+            const float d2 = dx * dx + dy * dy;
+            if (d2 >= near2) continue;
+            const float t = float(k) * sampleTime;
+            threat = std::max(threat, (missileClearance - std::sqrt(d2) + 1.f) * (1.f + 1.f / t));
+        }
+    }
+    return threat;
+}
+
+float Pilot::Risk(const float* course, float limit) const {
+    const float walls = WallRisk(course);
+    if (walls >= limit) return walls;
+    const float risk = std::max(walls, HazardRisk(course));
+    if (risk >= limit || missileCount_ == 0) return risk;
+    return std::max(risk, MissileRisk(course));
+}
+
+// The height to aim for: a place across the cave's band, the middle unless something is
+// in the way; walls, rocks (none while the shield smashes them), meteors and missiles
+// ahead are kept clear of, and a shield pickup on the way draws the course a little.
+float Pilot::ChooseAim(const PlayerMovement& pm, Vec3 p) {
+    LookAhead(pm, p);
+    // The candidates, cheapest first: the last place, then places across the band by
+    // their distance from the middle. Once a candidate's own cost reaches the best total,
+    // no later one can win.
+    struct Candidate {
+        float across, cost;
     };
-    float best = Clamp(middle, lo, hi), bestCost = 1e9f;
-    const int n = 12;
-    for (int i = -1; i <= n; ++i) {
-        // i = -1 is the last choice, kept unless something better shows up (no dithering).
-        const float cand = i < 0 ? Clamp(lastAim_, lo, hi) : lo + (hi - lo) * float(i) / float(n);
-        const float extra = std::fabs(cand - middle) * 0.2f + (i < 0 ? 0.f : 0.5f);
-        if (extra >= bestCost) continue;
-        const float cost = conflicts(cand, (bestCost - extra) * 0.01f) * 100.f + extra;
+    Candidate list[kMaxCandidates + 2];
+    const int n = std::clamp(candidates, 1, kMaxCandidates);
+    const float width = high_[1] - low_[1];
+    int count = 0;
+    list[count++] = {lastAcross_, std::fabs(lastAcross_ - 0.5f) * width * offMiddleCost};
+    for (int i = 0; i <= n; ++i) {
+        const float a = float(i) / float(n);
+        list[count++] = {a, std::fabs(a - 0.5f) * width * offMiddleCost + changeCost};
+    }
+    std::sort(list + 1, list + count,
+              [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    float best = 0.5f, bestCost = 1e9f;
+    float course[kMaxSamples];
+    for (int i = 0; i < count; ++i) {
+        const Candidate& c = list[i];
+        if (c.cost >= bestCost) break;
+        Course(c.across, course);
+        const float cost = Risk(course, (bestCost - c.cost) / kRiskScale) * kRiskScale + c.cost;
         if (cost < bestCost) {
             bestCost = cost;
-            best = cand;
+            best = c.across;
         }
     }
-    lastAim_ = best;
-    return best;
+    lastAcross_ = best;
+    return AimFor(best);
 }
 
 void Pilot::Awake() {
@@ -242,9 +401,9 @@ void Pilot::Steer() {
     }
 
     const Vec3 p = pm->transform().position();
-    float middle = 0;
-    if (!CaveMiddleAt(p.x + PlayerMovement::alongX, middle)) return;
-    const float aim = ChooseAim(*pm, p, middle);
+    float ground = 0, ceiling = 0;
+    if (!CaveBandAt(p.x, ground, ceiling)) return;
+    const float aim = ChooseAim(*pm, p);
 
     // Invert the flight's steering rule: the control value that puts the steering target
     // on the chosen height ahead.

@@ -1,7 +1,14 @@
 #pragma once
 // The built-in pilot (--pilot auto): steers with the same touch drags a finger would make,
-// aiming the rocket's steering target at the middle of the cave one look-ahead distance in
-// front. Feeds the input each frame through App::inputHook.
+// aiming the rocket at the middle of the cave just ahead, or at the nearest place across
+// the cave that keeps clear of what lies ahead. Feeds the input each frame through
+// App::inputHook.
+//
+// Every frame it looks once at what is ahead: the cave's band, where rocks, shields and
+// meteors will be, and the flight of every homing missile (simulated against the course it
+// is on). Then it scores candidate courses against that one picture, the cheapest first,
+// and stops as soon as no remaining candidate can win. A course keeps one place across the
+// cave's band (its bottom, its middle, ...), so it follows the cave up and down.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Vec.h"
@@ -9,6 +16,7 @@
 namespace vm {
 
 class PlayerMovement;
+class SceneObject;
 
 class Pilot : public Component {
   public:
@@ -23,20 +31,25 @@ class Pilot : public Component {
     // The ground and ceiling heights at world x, false when no cave is known there.
     static bool CaveBandAt(float x, float& ground, float& ceiling);
 
-    // Obstacle avoidance: how far ahead it looks, the room it leaves around an obstacle
-    // (besides the obstacle's own size) and from the walls.
+    // How far ahead it looks (world units), the room it leaves around a rock or meteor
+    // (besides its own size), a missile, and the walls.
     float lookAhead = 60.f;
     float clearance = 4.5f;
-    float wallMargin = 6.5f;
     float missileClearance = 6.f;
+    float wallMargin = 6.5f;
     // How much a close wall weighs against other dangers (a wall is certain, a missile's
     // flight is foreseen).
     float wallWeight = 8.f;
-    // How far from the rocket a missile is followed, and for how long its flight is foreseen.
+    // How far from the rocket a missile is followed.
     float missileRange = 120.f;
-    float missileHorizon = 2.5f;
     // How much a shield pickup on the way is worth, per unit of closeness.
     float shieldPull = 0.01f;
+    // Candidate places across the cave, besides keeping the last one.
+    int candidates = 12;
+    // Cost per unit of height away from the cave's middle, and of changing the place at all
+    // (so that it does not dither between equal choices).
+    float offMiddleCost = 0.2f;
+    float changeCost = 0.5f;
 
     void Awake() override;
     void OnDestroy() override;
@@ -44,20 +57,77 @@ class Pilot : public Component {
     void Steer();
 
   private:
-    float ChooseAim(const PlayerMovement& pm, Vec3 p, float middle);
+    // Samples along the rocket's way: every kStep units of x up to lookAhead.
+    static constexpr int kMaxSamples = 64;
+    static constexpr float kStep = 2.f;
+    static constexpr int kMaxHazardPoints = 1024;
+    static constexpr int kMaxMissiles = 16;
+    static constexpr int kMaxCrossings = 32;
+    static constexpr int kMaxCandidates = 32;
 
-    // The cave's band sampled once a frame around the rocket, for the many look-ups of the
-    // flight simulations.
-    static constexpr int kBandSamples = 512;
-    static constexpr float kBandStep = 1.f;
-    void SampleBand(float fromX);
+    // A rock or shield near the rocket's way at sample k: where it will be then.
+    struct HazardPoint {
+        int k;
+        float dx2, y;  // squared x distance to the rocket then, and the hazard's height
+        float clear;
+        bool shield;
+    };
+    // A meteor meets the rocket's x at one moment, at sample k + f between samples.
+    struct Crossing {
+        int k;
+        float f, y, clear, weight;
+    };
+    // A homing missile's foreseen positions at the samples, up to where it meets a wall.
+    struct MissileFlight {
+        int samples;
+        Vec2 at[kMaxSamples];
+    };
+
+    // The picture of what lies ahead, made once a frame.
+    void LookAhead(const PlayerMovement& pm, Vec3 p);
+    void FindHazards(Vec3 p);
+    void FindMeteors(Vec3 p);
+    void FlyMissiles(Vec3 p);
+    void FlyMissile(const SceneObject& missile, float speed, float rate);
+    // The rocket's heights at the samples when it keeps the place `across` (0 at the
+    // band's bottom, 1 at its top) with the lag of its flight.
+    void Course(float across, float* y) const;
+    // The steering height that keeps the place `across`, just ahead of the rocket.
+    float AimFor(float across) const;
+    // What a course risks (walls, rocks, meteors, missiles, less a shield on the way);
+    // stops counting once it reaches `limit`.
+    float Risk(const float* y, float limit) const;
+    float WallRisk(const float* y) const;
+    float HazardRisk(const float* y) const;
+    float MissileRisk(const float* y) const;
+    float ChooseAim(const PlayerMovement& pm, Vec3 p);
+
+    // The band sampled once a frame around the rocket, for the missiles' flights too.
+    static constexpr int kBandSamples = 128;
+    void SampleBand(float fromX, float step);
     bool BandAt(float x, float& ground, float& ceiling) const;
-    float bandX0_ = 0;
+    float bandX0_ = 0, bandStep_ = 1.f;
     int bandCount_ = 0;
     float bandGround_[kBandSamples] = {};
     float bandCeiling_[kBandSamples] = {};
 
-    float lastAim_ = 0;
+    // This frame's picture.
+    int samples_ = 0;
+    float rocketX_ = 0, rocketY_ = 0, speed_ = 1.f;
+    Vec2 screenCentre_, screenHalf_;
+    bool shielded_ = false;
+    float follow_ = 1.f;  // how much of the gap to its target the rocket closes per sample
+    float ground_[kMaxSamples] = {}, ceiling_[kMaxSamples] = {};
+    float low_[kMaxSamples] = {}, high_[kMaxSamples] = {};  // the band less the wall margin
+    float course_[kMaxSamples] = {};                        // the course it is on
+    int hazardCount_ = 0;
+    HazardPoint hazards_[kMaxHazardPoints];
+    int crossingCount_ = 0;
+    Crossing crossings_[kMaxCrossings];
+    int missileCount_ = 0;
+    MissileFlight missiles_[kMaxMissiles];
+
+    float lastAcross_ = 0.5f;
     bool down_ = false;
     Vec2 finger_;
 };

@@ -90,18 +90,33 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     SceneObject* flameObj = scene.CreateObject("EngineFlame", &o);
     flameObj->transform().SetLocalPosition({-body.collider.x * 0.5f, 0, 0});
     flameObj->transform().SetLocalRotation(Quat::FromZ(180.f));
+    // A flame, not a dotted line: many short-lived additive puffs, white-hot at the nozzle,
+    // through the rocket's flame colour to a red that fades, over a soft glow.
     auto* flame = flameObj->AddComponent<ParticleSystem>();
-    flame->rateOverTime = 60.f;
-    flame->startLifetime = 0.12f;
-    flame->startLifetimeMax = 0.25f;
-    flame->startSpeed = 6.f;
-    flame->startSpeedMax = 10.f;
-    flame->startSize = 0.35f;
-    flame->startSizeMax = 0.6f;
-    flame->spreadDegrees = 18.f;
-    flame->startColor = body.flame;
-    flame->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.2f);
+    flame->rateOverTime = 240.f;
+    flame->maxParticles = 80;
+    flame->startLifetime = 0.07f;
+    flame->startLifetimeMax = 0.16f;
+    flame->startSpeed = 7.f;
+    flame->startSpeedMax = 11.f;
+    flame->startSize = 0.5f;
+    flame->startSizeMax = 0.75f;
+    flame->spreadDegrees = 10.f;
+    flame->startColor = Color::White();
+    flame->colorOverLifetime = Gradient(
+        {{{1.f, 0.97f, 0.85f, 1}, 0.f}, {body.flame, 0.35f}, {{0.85f, 0.2f, 0.08f, 1}, 1.f}},
+        {{1.f, 0.f}, {0.8f, 0.5f}, {0.f, 1.f}});
+    flame->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.25f);
+    flame->material = std::make_shared<Material>();
+    flame->material->additive = true;
     flame->sortingOrder = 9;
+    SceneObject* nozzle = scene.CreateObject("NozzleGlow", flameObj);
+    nozzle->transform().SetLocalPosition({0.25f, 0, 0});
+    auto* glow = nozzle->AddComponent<SpriteRenderer>();
+    glow->sprite = ProceduralArt::MakeSprite("glow", 1.6f);
+    glow->color = body.flame.WithAlpha(0.55f);
+    glow->material = flame->material;
+    glow->sortingOrder = 8;
 
     auto* pm = o.AddComponent<PlayerMovement>();
     pm->data = data;
@@ -117,26 +132,95 @@ struct EffectLook {
     Color color;
 };
 
+ParticleSystem* Burst(SceneObject& o, int count, Vec2 speed, Vec2 lifetime, Vec2 size) {
+    auto* ps = o.AddComponent<ParticleSystem>();
+    ps->loop = false;
+    ps->duration = 1.f;
+    ps->rateOverTime = 0.f;
+    ps->bursts = {{0.f, std::max(1, count)}};
+    ps->startSpeed = speed.x;
+    ps->startSpeedMax = speed.y;
+    ps->startLifetime = lifetime.x;
+    ps->startLifetimeMax = lifetime.y;
+    ps->startSize = size.x;
+    ps->startSizeMax = size.y;
+    ps->spreadDegrees = 360.f;
+    ps->maxParticles = std::max(1, count);
+    ps->sortingLayerName = "Front";
+    return ps;
+}
+
+std::shared_ptr<Material> AdditiveMaterial() {
+    auto m = std::make_shared<Material>();
+    m->additive = true;
+    return m;
+}
+
+// An effect from its look. Explosions are a flash, a fireball in the look's colour, smoke
+// and dark debris; the aura pickup is a sparkle. Everything fades within the effect's
+// life (it is removed after a second or two).
 Template EffectTemplate(const std::string& name, const EffectLook& e) {
     Template t;
     t.name = name;
-    t.build = [e](SceneObject& o) {
-        auto* ps = o.AddComponent<ParticleSystem>();
-        ps->loop = false;
-        ps->duration = 1.f;
-        ps->rateOverTime = 0.f;
-        ps->bursts = {{0.f, e.count}};
-        ps->startSpeed = e.speed.x;
-        ps->startSpeedMax = e.speed.y;
-        ps->startLifetime = e.lifetime.x;
-        ps->startLifetimeMax = e.lifetime.y;
-        ps->startSize = e.size.x;
-        ps->startSizeMax = e.size.y;
-        ps->spreadDegrees = 360.f;
-        ps->drag = 2.5f;
-        ps->startColor = e.color;
-        ps->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.1f);
-        ps->sortingLayerName = "Front";
+    const bool sparkle = name == "auraCollected";
+    t.build = [e, sparkle](SceneObject& o) {
+        Scene& scene = o.scene();
+        const Color hot{1.f, 0.96f, 0.85f, 1};
+        if (sparkle) {
+            auto* ps = Burst(o, e.count, e.speed, e.lifetime, e.size * 1.6f);
+            ps->drag = 3.f;
+            ps->sprite = ProceduralArt::MakeSprite("spark");
+            ps->startColor = Color::White();
+            ps->colorOverLifetime = Gradient({{Color::White(), 0.f}, {e.color, 0.4f}, {e.color, 1.f}},
+                                             {{1.f, 0.f}, {0.f, 1.f}});
+            ps->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 1.2f);
+            ps->material = AdditiveMaterial();
+            auto* flash = Burst(*scene.CreateObject("Flash", &o), 1, {0, 0}, {0.18f, 0.18f},
+                                {e.size.y * 4.f, e.size.y * 4.f});
+            flash->startColor = e.color.WithAlpha(0.8f);
+            flash->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
+            flash->sizeOverLifetime = Curve::Linear(0.f, 0.4f, 1.f, 1.f);
+            flash->sprite = ProceduralArt::MakeSprite("glow");
+            flash->material = AdditiveMaterial();
+            return;
+        }
+        // The fireball: hot white, through the look's colour to a dark red that fades.
+        auto* fire = Burst(o, e.count, e.speed * 0.6f, e.lifetime, e.size * 2.6f);
+        fire->drag = 3.5f;
+        fire->startColor = Color::White();
+        fire->colorOverLifetime =
+            Gradient({{hot, 0.f}, {e.color, 0.25f}, {{0.45f, 0.08f, 0.04f, 1}, 1.f}},
+                     {{1.f, 0.f}, {0.9f, 0.4f}, {0.f, 1.f}});
+        fire->sizeOverLifetime = Curve::Linear(0.f, 0.5f, 1.f, 1.5f);
+        // Painted, not added: an orange fireball must read as orange on a bright sky too.
+        // The flash: one bright disc for a few frames.
+        auto* flash = Burst(*scene.CreateObject("Flash", &o), 1, {0, 0}, {0.14f, 0.14f},
+                            {e.size.y * 10.f, e.size.y * 10.f});
+        flash->startColor = hot;
+        flash->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
+        flash->sizeOverLifetime = Curve::Linear(0.f, 0.5f, 1.f, 1.f);
+        flash->sprite = ProceduralArt::MakeSprite("glow");
+        flash->material = AdditiveMaterial();
+        flash->sortingOrder = 2;
+        // Smoke: grey puffs that swell, drift up and thin out.
+        auto* smoke = Burst(*scene.CreateObject("Smoke", &o), e.count / 4, e.speed * 0.25f,
+                            e.lifetime * 1.1f, e.size * 2.5f);
+        smoke->drag = 2.f;
+        smoke->gravity = -2.f;
+        smoke->startColor = {0.32f, 0.3f, 0.3f, 0.55f};
+        smoke->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{0.f, 0.f}, {1.f, 0.2f}, {0.f, 1.f}});
+        smoke->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 2.2f);
+        smoke->sprite = ProceduralArt::MakeSprite("cloud");
+        smoke->sortingOrder = -1;
+        // Debris: small dark chips thrown fast, falling.
+        auto* debris = Burst(*scene.CreateObject("Debris", &o), e.count / 3, e.speed * 1.2f,
+                             e.lifetime, {0.25f, 0.55f});
+        debris->drag = 0.8f;
+        debris->gravity = 18.f;
+        debris->startColor = {0.16f, 0.13f, 0.12f, 1};
+        debris->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {1.f, 0.7f}, {0.f, 1.f}});
+        debris->sprite = ProceduralArt::MakeSprite("rock");
+        debris->sortingOrder = 1;
     };
     return t;
 }

@@ -259,6 +259,8 @@ void BuildScoring(Scene& scene, SceneContext& ctx) {
         Template{"scoreLabel", [look](SceneObject& root) {
                      AddRect(root, RectLook{{0, 1}, {1, 1}, {0.5f, 1}, {}, {0, look.labelHeight}});
                      auto* t = AddText(root, look.labelFontSize, look.labelBold, Color{1, 1, 1, 0});
+                     t->outlineColor = {0.03f, 0.05f, 0.12f, 0.85f};
+                     t->outlineWidth = look.labelFontSize * 0.07f;
                      t->align = Text::Align::Left;
                  }};
     ctx.templates["alertBox"] =

@@ -40,9 +40,9 @@ TEST(ObjectsInGameTest, LaunchRecordsEachMissileWithItsIndicator) {
         auto* m = list[i]->GetComponent<MissileScript>();
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->target.Get(), h.rocketObject());
-        // The shipped tuning: missiles at 1.5 times the speed of the first rocket (24),
+        // The shipped tuning: missiles at 1.3 times the speed of the first rocket (24),
         // which a new player flies.
-        EXPECT_FLOAT_EQ(m->speed, 1.5f * 24.f);
+        EXPECT_FLOAT_EQ(m->speed, 1.3f * 24.f);
         EXPECT_TRUE(m->subscribed());
         auto* ind = list[i + 1]->GetComponent<IndicatorScript>();
         ASSERT_NE(ind, nullptr);

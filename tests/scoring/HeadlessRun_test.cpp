@@ -47,7 +47,10 @@ TEST(HeadlessRun, AfterARunTheSaveHoldsItsAurasAndOneMoreGame) {
     if (std::filesystem::exists(save)) before = DumpSave(save);
 
     ASSERT_TRUE(h.RunUntilDeath(60 * 240)) << "the pilot flew four minutes without a crash";
-    h.Frames(2);  // the death decision closes the run
+    // The death decision closes the run; after a run of more than 1000 m the revive offer
+    // comes first, and the pilot may watch a video and fly on to a second crash.
+    ASSERT_TRUE(h.RunUntil([&] { return std::filesystem::exists(save); }, 60 * 300));
+    h.Frames(2);
     const PerGameData run = score->record();
     EXPECT_GT(run.distanceTravelled, 0);
 

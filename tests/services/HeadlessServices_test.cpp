@@ -15,7 +15,7 @@ namespace {
 nlohmann::json Play(const std::string& mode, const TempDir& dir) {
     const std::string report = dir.File("report.json");
     const std::string cmd = std::string(VELMORA_BINARY_DIR "/src/velmora") +
-                            " --headless --pilot auto --seed 5 --frames 20000 --services " + mode +
+                            " --headless --pilot auto --seed 5 --frames 45000 --services " + mode +
                             " --data-dir '" + dir.File("data") + "' --report '" + report +
                             "' > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;

@@ -1,6 +1,8 @@
 // The browser build end to end, in a real (headless) Chromium with touch: the page loads
-// cleanly, a finger drag steers the rocket, a run ends on the final screen, and the auras
-// it earned are still in the save after a reload. Screenshots go to build/test-artifacts/.
+// cleanly, a second tab keeps off the saved data, a finger starts a run and steers the
+// rocket, a hidden page pauses, a run ends on the final screen and its score is shared,
+// and the auras it earned are still in the save after a reload. Screenshots go to
+// build/test-artifacts/.
 //
 //   node tests/web/e2e.test.mjs      (needs scripts/web --build first; exit 77 when absent)
 import assert from 'node:assert/strict';
@@ -86,7 +88,9 @@ async function tapUntil(path, states) {
     const now = screensOf(await report()).at(-1);
     if (states.includes(now)) return now;
     if (Date.now() > end) assert.fail(`tapping ${path} never led to ${states}; at ${now}`);
-    await tap(path);
+    // The screen is recorded at once, its panel shows only once the fade reaches black.
+    const r = await page.evaluate((p) => window.velmora.uiRect(p), path);
+    if (r && r.active) await tap(path);
     await page.waitForTimeout(500);
   }
 }
@@ -124,29 +128,23 @@ test('the page loads and draws without console errors', async () => {
   assert.deepEqual(problems, []);
 });
 
+test('a second tab does not start the game while the first has it open', async () => {
+  const second = await context.newPage();
+  try {
+    await second.goto(server.url);
+    await second.waitForFunction(() => window.velmora && window.velmora.failed, null,
+      { timeout: 30_000 });
+    assert.match(await second.evaluate(() => window.velmora.failed), /already open/);
+    assert.equal(await second.evaluate(() => window.velmora.firstFrameMs), null);
+  } finally {
+    await second.close();
+  }
+});
+
 test('a finger on the play button starts a run, through the tutorial the first time', async () => {
   const next = await tapUntil('Menus/main/Play', ['tutorial', 'game']);
   if (next === 'tutorial') await tapUntil('Menus/tutorial/Start', ['game']);
   await until((r) => r.rocket, 20_000, 'a rocket');
-  assert.deepEqual(problems, []);
-});
-
-test('a finger dragged up and then down steers the rocket; touching started sound and full screen', async () => {
-  const y0 = (await report()).rocket.y;
-  await drag(W / 2, H / 2, -H / 4);
-  // The rocket eases toward its new height over a few frames.
-  const up = (await until((r) => r.rocket && r.rocket.y > y0 + 4, 20_000,
-    `the rocket to climb from ${y0}`)).rocket;
-  await page.screenshot({ path: join(artifactDir, 'web-run.png') });
-  // Touches are the gesture browsers wait for: the sound runs, and the page asked for the
-  // full screen.
-  await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null,
-    { timeout: 10_000 });
-  assert.ok(await page.evaluate(() => document.fullscreenElement !== null), 'full screen');
-  await drag(W / 2, H / 4, H / 4);
-  const down = (await until((r) => r.rocket && r.rocket.y < up.y - 4, 20_000,
-    `the rocket to sink from ${up.y}`)).rocket;
-  assert.ok(down.x > up.x, 'it keeps flying right');
   assert.deepEqual(problems, []);
 });
 
@@ -159,6 +157,7 @@ test('a hidden page pauses the game and its sound, and it goes on when shown aga
       value: h ? 'hidden' : 'visible', configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
+  // Early in the run (the start is a flat tunnel, so it is still on).
   assert.equal(lastRun(await report()).hit, null, 'the run is still on');
   await setHidden(true);
   await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'suspended', null,
@@ -181,42 +180,55 @@ test('a hidden page pauses the game and its sound, and it goes on when shown aga
   assert.deepEqual(problems, []);
 });
 
+test('a finger dragged up and then down steers the rocket; touching started sound and full screen', async () => {
+  const y0 = (await report()).rocket.y;
+  await drag(W / 2, H / 2, -H / 4);
+  // The rocket eases toward its new height over a few frames.
+  const up = (await until((r) => r.rocket && r.rocket.y > y0 + 4, 20_000,
+    `the rocket to climb from ${y0}`)).rocket;
+  await page.screenshot({ path: join(artifactDir, 'web-run.png') });
+  // Touches are the gesture browsers wait for: the sound runs, and the page asked for the
+  // full screen.
+  await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null,
+    { timeout: 10_000 });
+  assert.ok(await page.evaluate(() => document.fullscreenElement !== null), 'full screen');
+  await drag(W / 2, H / 4, H / 4);
+  const down = (await until((r) => r.rocket && r.rocket.y < up.y - 4, 20_000,
+    `the rocket to sink from ${up.y}`)).rocket;
+  assert.ok(down.x > up.x, 'it keeps flying right');
+  assert.deepEqual(problems, []);
+});
+
 test('a run ends on the final screen, its score can be shared, and its auras survive a reload', async () => {
   // Runs in a fresh profile until one has earned auras (most do before the first crash);
   // each reload starts a new run with the wallet read back from IndexedDB.
-  let wallet = null;
+  let wallet = 0;
   let earned = 0;
   for (let attempt = 0; attempt < 4 && earned === 0; attempt++) {
     if (attempt > 0) await open(`?start=game&seed=${21 + attempt}&report=/tmp/report.json`);
     const start = await report();
-    if (wallet !== null && start.balance !== undefined)
-      assert.equal(start.balance, wallet, 'the reloaded wallet is the one the last run left');
-    const before = start.balance;
+    assert.equal(start.balance, wallet, 'the wallet read back is the one the last run left');
     const ended = await until((r) => lastRun(r) && lastRun(r).hit !== null
-      && (r.screens === undefined || screensOf(r).includes('final')), 150_000, 'the run to end');
+      && screensOf(r).includes('final'), 150_000, 'the run to end on the final screen');
     const run = lastRun(ended);
-    if (ended.screens !== undefined) {
-      assert.equal(screensOf(ended).at(-1), 'final', 'the final screen shows');
-      // The picture once the screen has faded in and counted up.
-      await page.waitForTimeout(3000);
-      await page.screenshot({ path: join(artifactDir, 'web-final.png') });
-      if (attempt === 0) {
-        // Sharing the score opens the phone's share sheet (recorded here instead).
-        await page.evaluate(() => {
-          window.sharedTexts = [];
-          navigator.share = (data) => { window.sharedTexts.push(data.text); return Promise.resolve(); };
-        });
-        assert.ok(await tap('Menus/final/Share'), 'the share button is on screen');
-        const shared = await page.waitForFunction(() => window.sharedTexts[0], null,
-          { timeout: 10_000 });
-        assert.match(await shared.jsonValue(), new RegExp(`\\b${run.finalScore}\\b`));
-      }
+    assert.equal(screensOf(ended).at(-1), 'final', 'the final screen shows');
+    // The picture once the screen has faded in and counted up.
+    await page.waitForTimeout(3000);
+    await page.screenshot({ path: join(artifactDir, 'web-final.png') });
+    if (attempt === 0) {
+      // Sharing the score opens the phone's share sheet (recorded here instead).
+      await page.evaluate(() => {
+        window.sharedTexts = [];
+        navigator.share = (data) => { window.sharedTexts.push(data.text); return Promise.resolve(); };
+      });
+      assert.ok(await tap('Menus/final/Share'), 'the share button is on screen');
+      const shared = await page.waitForFunction(() => window.sharedTexts[0], null,
+        { timeout: 10_000 });
+      assert.match(await shared.jsonValue(), new RegExp(`\\b${run.finalScore}\\b`));
     }
     earned = run.auraCollected;
-    if (before !== undefined) {
-      assert.equal(ended.balance, before + earned, 'the run\'s auras went into the wallet');
-      wallet = ended.balance;
-    }
+    assert.equal(ended.balance, start.balance + earned, 'the run\'s auras went into the wallet');
+    wallet = ended.balance;
     // The save reaches IndexedDB before the page goes away.
     await page.waitForFunction(() => !window.velmora.persisting(), null, { timeout: 10_000 });
   }
@@ -227,6 +239,6 @@ test('a run ends on the final screen, its score can be shared, and its auras sur
   const files = await page.evaluate(() => window.Module.FS.readdir('/data'));
   assert.ok(files.includes('gamedata.dat'), `the save is in the IndexedDB folder: ${files}`);
   const reloaded = await report();
-  if (wallet !== null) assert.equal(reloaded.balance, wallet, 'the wallet survived the reload');
+  assert.equal(reloaded.balance, wallet, 'the wallet survived the reload');
   assert.deepEqual(problems, []);
 });

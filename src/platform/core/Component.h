@@ -45,9 +45,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The empty defaults note that they ran: the scene then stops calling the hook.
+    virtual void FixedUpdate() { skips_ |= kSkipsFixedUpdate; }
+    virtual void Update() { skips_ |= kSkipsUpdate; }
+    virtual void LateUpdate() { skips_ |= kSkipsLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnCollisionEnter(Collider2D&) {}
@@ -65,6 +66,9 @@ private:
     bool destroyMarked_ = false;
     bool startQueued_ = false;
     uint32_t sceneIndex_ = 0;  // slot in the scene's component list
+    // The per-frame hooks this component does not override (learnt when their default ran).
+    enum : uint8_t { kSkipsFixedUpdate = 1, kSkipsUpdate = 2, kSkipsLateUpdate = 4 };
+    uint8_t skips_ = 0;
 };
 
 }  // namespace vm

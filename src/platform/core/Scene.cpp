@@ -39,6 +39,7 @@ Scene* Scene::Current() { return g_current; }
 SceneObject* Scene::NewObject(std::string name, SceneObject* parent, bool suspended) {
     auto owned = std::unique_ptr<SceneObject>(new SceneObject(this, std::move(name)));
     SceneObject* obj = owned.get();
+    ++objectsCreated_;
     obj->sceneIndex_ = static_cast<uint32_t>(owned_.size());
     owned_.push_back(std::move(owned));
     obj->suspended_ = suspended;
@@ -353,11 +354,11 @@ void Scene::RunTimedCalls() {
 // --- the frame -------------------------------------------------------------------------
 
 template <typename F>
-void Scene::ForEachLive(F&& f) {
+void Scene::ForEachLive(uint8_t skip, F&& f) {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->live_ && c->started_) f(c);
+        if (c && c->live_ && c->started_ && !(c->skips_ & skip)) f(c);
     }
 }
 
@@ -410,7 +411,7 @@ void Scene::Frame(float realDelta) {
         Time::inFixedStep = true;
         Time::deltaTime = Time::fixedDeltaTime;
         Time::fixedTime += fixed;
-        ForEachLive([](Component* c) { c->FixedUpdate(); });
+        ForEachLive(Component::kSkipsFixedUpdate, [](Component* c) { c->FixedUpdate(); });
         for (SceneSystem* s : systems_) s->PhysicsStep(Time::fixedDeltaTime);
         fixedAccumulator_ -= fixed;
         ++steps;
@@ -419,10 +420,10 @@ void Scene::Frame(float realDelta) {
     Time::inFixedStep = false;
     Time::deltaTime = frameDelta;
 
-    ForEachLive([](Component* c) { c->Update(); });
+    ForEachLive(Component::kSkipsUpdate, [](Component* c) { c->Update(); });
     RunRoutines();
     RunTimedCalls();
-    ForEachLive([](Component* c) { c->LateUpdate(); });
+    ForEachLive(Component::kSkipsLateUpdate, [](Component* c) { c->LateUpdate(); });
     for (SceneSystem* s : systems_) s->Render();
 
     if (!delayedDestroys_.empty()) {

@@ -53,6 +53,8 @@ public:
     SceneObject* FindWithTag(std::string_view tag) const;
     std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
     size_t objectCount() const { return owned_.size(); }
+    // Objects made since the scene began (for benchmarks that tell events apart).
+    uint64_t objectsCreated() const { return objectsCreated_; }
     const std::vector<SceneObject*>& roots() const { return roots_; }
 
     void AddSystem(SceneSystem* s) { systems_.push_back(s); }
@@ -107,7 +109,7 @@ private:
     void DestroyComponentNow(Component* c);
     void Compact();
     template <typename F>
-    void ForEachLive(F&& f);
+    void ForEachLive(uint8_t skip, F&& f);
 
     std::vector<std::unique_ptr<SceneObject>> owned_;  // index == SceneObject::sceneIndex_
     std::vector<SceneObject*> roots_;
@@ -123,6 +125,7 @@ private:
     std::vector<SceneSystem*> systems_;
     std::vector<std::unique_ptr<SceneSystem>> ownedSystems_;
     uint64_t nextRoutineId_ = 1;
+    uint64_t objectsCreated_ = 0;
     uint64_t nextInvokeId_ = 1;
     double fixedAccumulator_ = 0;
     bool componentsDirty_ = false;

@@ -15,7 +15,7 @@ namespace vm {
 class SceneObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject* owner) : owner_(owner) {}
 
     SceneObject& gameObject() const { return *owner_; }
@@ -63,7 +63,7 @@ public:
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e.x, e.y, e.z)); }
     Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vec3 e) { localRotation_ = Quat::Euler(e.x, e.y, e.z); }
+    void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e.x, e.y, e.z)); }
 
     Vec3 right() const { return rotation() * Vec3::Right(); }
     Vec3 up() const { return rotation() * Vec3::Up(); }
@@ -87,7 +87,7 @@ public:
     size_t GetSiblingIndex() const;
     void SetAsLastSibling();
 
-private:
+  private:
     friend class SceneObject;
     friend class Scene;
     SceneObject* owner_;

@@ -86,6 +86,32 @@ void ParticleSystem::Emit(int count) {
     for (int i = 0; i < count; ++i) Spawn(origin, base, direction);
 }
 
+// A moving emitter's particles of one frame are spread along the way it came (and aged by
+// how long ago it passed there), so a fast rocket leaves a plume, not a row of clumps.
+void ParticleSystem::EmitAlongPath(int count, float dt) {
+    const Vec3 now = transform().position();
+    if (!worldSpace || !hasLastPosition_) {
+        Emit(count);
+    } else {
+        const size_t first = particles_.size();
+        Emit(count);
+        const size_t made = particles_.size() - first;
+        for (size_t i = 0; i < made; ++i) {
+            const float back = 1.f - (static_cast<float>(i) + 1.f) / static_cast<float>(made);
+            Particle& p = particles_[first + i];
+            p.position += (lastPosition_ - now) * back;
+            const float age = back * dt;
+            p.position += p.velocity * age;
+            p.age = std::min(age, p.lifetime * 0.99f);
+        }
+    }
+}
+
+void ParticleSystem::LateUpdate() {
+    lastPosition_ = transform().position();
+    hasLastPosition_ = true;
+}
+
 void ParticleSystem::Update() {
     const float dt = Time::deltaTime;
     if (dt <= 0.f) return;
@@ -119,7 +145,7 @@ void ParticleSystem::Update() {
         const int n = static_cast<int>(emitDebt_);
         if (n > 0) {
             emitDebt_ -= static_cast<float>(n);
-            Emit(n);
+            EmitAlongPath(n, dt);
         }
         fireBursts(time_, wraps ? duration : end);
     }

@@ -173,8 +173,14 @@ class ParticleSystem : public Renderer {
 
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
+    // A pooled emitter that comes back elsewhere must not smear from where it was.
+    void OnDisable() override { hasLastPosition_ = false; }
 
   private:
+    void EmitAlongPath(int count, float dt);
+    Vec3 lastPosition_{};
+    bool hasLastPosition_ = false;
     void Spawn(const Vec3& origin, float baseDegrees, float directionDegrees);
     float RandomRange(float a, float maxOrNegative);
     std::vector<Particle> particles_;

@@ -98,6 +98,10 @@ class Text : public Graphic {
     bool bold = false;
     Align align = Align::Center;
     VAlign valign = VAlign::Middle;
+    // A dark rim around the glyphs (width in UI units; none when zero or clear), so the
+    // text reads over any background. Its alpha follows the text's.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
     Text() { raycastTarget = false; }
     // The laid-out size of the text in UI units (widest line; lines × line height);
     // zero when the font is missing.

@@ -147,14 +147,26 @@ struct Painter {
         const Font::Level& level = f->LevelFor(px);
         out.SetTexture(level.atlas);
         const float fs = t.fontSize;
-        ui::LayoutText(t, *f, n.rect, [&](int slot, Vec2 pen) {
-            const Font::Glyph& g = level.glyphs[size_t(slot)];
-            if (g.quad.width <= 0 || g.quad.height <= 0) return;  // spaces
-            Quad(n.xform,
-                 {pen.x + g.quad.x * fs, pen.y + g.quad.y * fs, g.quad.width * fs,
-                  g.quad.height * fs},
-                 g.uv, c);
-        });
+        auto glyphs = [&](Vec2 offset, Color col) {
+            ui::LayoutText(t, *f, n.rect, [&](int slot, Vec2 pen) {
+                const Font::Glyph& g = level.glyphs[size_t(slot)];
+                if (g.quad.width <= 0 || g.quad.height <= 0) return;  // spaces
+                Quad(n.xform,
+                     {pen.x + offset.x + g.quad.x * fs, pen.y + offset.y + g.quad.y * fs,
+                      g.quad.width * fs, g.quad.height * fs},
+                     g.uv, col);
+            });
+        };
+        if (t.outlineWidth > 0 && t.outlineColor.a > 0) {
+            // Eight shifted copies under the text make an even rim.
+            Color rim = t.outlineColor;
+            rim.a *= c.a;
+            const float w = t.outlineWidth, d = w * 0.7071f;
+            for (Vec2 o : {Vec2{w, 0}, Vec2{-w, 0}, Vec2{0, w}, Vec2{0, -w}, Vec2{d, d},
+                           Vec2{-d, d}, Vec2{d, -d}, Vec2{-d, -d}})
+                glyphs(o, rim);
+        }
+        glyphs({0, 0}, c);
     }
 };
 

@@ -476,6 +476,35 @@ TEST_F(PhysicsTest, ShiftedChainIsExactlyTheChainThroughItsPoints) {
     }
 }
 
+// Told which points went and came (as the cave tells its walls), the chain ends up the
+// same as when it is handed the whole list; a list that is not such a shift is rebuilt.
+TEST_F(PhysicsTest, ChainToldItsShiftIsTheChainThroughItsPoints) {
+    struct Case {
+        int drop, add, times;
+    };
+    for (const Case& c : {Case{8, 8, 30}, Case{1, 1, 20}, Case{3, 0, 10}, Case{0, 5, 10},
+                          Case{15, 40, 5}, Case{198, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "drop " << c.drop << " add " << c.add);
+        SceneObject* wall = Object("wall", "Cave", {0, 0});
+        auto* edge = wall->AddComponent<EdgeCollider2D>();
+        std::vector<Vec2> pts = Line(0, 200, 0, 0.3f);
+        edge->SetPoints(pts);
+        for (int i = 0; i < c.times; ++i) {
+            SCOPED_TRACE(i);
+            Shift(pts, c.drop, c.add, 0.3f);
+            edge->ShiftPoints(pts, static_cast<size_t>(c.drop));
+            EXPECT_EQ(edge->points(), pts);
+            EXPECT_EQ(EdgesOf(*world, edge), ChainEdges(pts));
+            Run(1);
+        }
+        // Not a shift at all (more dropped than there were): the whole list is taken.
+        std::vector<Vec2> other = Line(50, 30, 2);
+        edge->ShiftPoints(other, 500);
+        EXPECT_EQ(EdgesOf(*world, edge), ChainEdges(other));
+        scene.DestroyImmediate(wall);
+    }
+}
+
 // A wall kept up by shifts collides as if it had been given its final points at once:
 // small bodies (they would slip through a missing edge) driven into it from above and
 // below stop on it once, where it is (also on the edges and points where added points join

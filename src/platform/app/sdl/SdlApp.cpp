@@ -1,6 +1,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -12,9 +13,28 @@
 #include "../../render/RenderSystem.h"
 #include "../../render/Screenshot.h"
 #include "../App.h"
+#include "../Report.h"
 #include "SdlInput.h"
 
 namespace vm {
+
+namespace {
+// Start-up is measured from here (static initialisation, before main).
+const auto kProcessStart = std::chrono::steady_clock::now();
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The peak resident memory of the process (0 where /proc is not there).
+double PeakMiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+}  // namespace
 
 int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     App::SetOptions(options);
@@ -64,7 +84,10 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         // The renderer exists before the game's setup, which never needs to know about GL.
         scene.EmplaceSystem<RenderSystem>(scene);
         AttachAudio(scene, true, options.audioOut);
+        const auto built = std::chrono::steady_clock::now();
+        Report::data()["startup"]["windowSeconds"] = SecondsSince(kProcessStart);
         if (setup) setup(scene);
+        const double sceneSeconds = SecondsSince(built);
         auto last = std::chrono::steady_clock::now();
         for (long f = 0; !options.frames || f < *options.frames; ++f) {
             if (App::quitRequested()) break;
@@ -73,6 +96,11 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
             last = now;
             scene.Frame(f == 0 || options.fixedStep ? 1.f / 60.f : dt);
             SDL_GL_SwapWindow(window);
+            if (f == 0) {
+                auto& startup = Report::data()["startup"];
+                startup["sceneSeconds"] = sceneSeconds;
+                startup["firstFrameSeconds"] = SecondsSince(kProcessStart);
+            }
             if (Time::targetFrameRate > 0 && !options.fixedStep) {
                 const auto period = std::chrono::duration<double>(1.0 / Time::targetFrameRate);
                 const auto spent = std::chrono::steady_clock::now() - now;
@@ -92,6 +120,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
                 Log::Error("--screenshot " + options.screenshotPath + ": not written");
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        Report::data()["startup"]["peakMiB"] = PeakMiB();
         FinishReport(options, wall);
         FinishAudio(options.audioOut);
         scene.RemoveSystem(&input);

@@ -6,11 +6,29 @@ Module.preRun.push(function () {
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
   addRunDependency('velmora-data');
-  FS.syncfs(true, function (err) {
-    // Without IndexedDB (some private windows) the game still runs; progress stays in
-    // memory until the page closes.
-    if (err) console.warn('[warning] saved data could not be read: ' + err);
-    removeRunDependency('velmora-data');
+  function load() {
+    FS.syncfs(true, function (err) {
+      // Without IndexedDB (some private windows) the game still runs; progress stays in
+      // memory until the page closes.
+      if (err) console.warn('[warning] saved data could not be read: ' + err);
+      removeRunDependency('velmora-data');
+    });
+  }
+  // One page at a time owns the folder, as one program does on the desktop: a second tab
+  // would write its older copy over the first one's progress. The lock is held while the
+  // page lives; a reloading page gets a moment for the old one to let go.
+  if (!navigator.locks || !navigator.locks.request) {
+    load();
+    return;
+  }
+  var wait = new AbortController();
+  var timer = setTimeout(function () { wait.abort(); }, 3000);
+  navigator.locks.request('velmora-data', { signal: wait.signal }, function () {
+    clearTimeout(timer);
+    load();
+    return new Promise(function () {});
+  }).catch(function () {
+    if (Module.velmoraBusy) Module.velmoraBusy();
   });
 });
 

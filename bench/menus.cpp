@@ -1,0 +1,139 @@
+// The menus of the real game, headless: the cost of a steady home-screen frame (the scene
+// and the UI's draw list), of a frame during a screen transition (fade, panel swap), and
+// the heap allocations per frame of each.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "menus/UIController.h"
+#include "platform/app/App.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/render/DrawList.h"
+#include "platform/storage/Storage.h"
+#include "platform/ui/UISystem.h"
+#include "scene/GameScene.h"
+
+using namespace vm;
+
+namespace {
+
+class NoInput : public SceneSystem {
+  public:
+    int frame = 0;
+    void PollInput() override {
+        Input::BeginFrame();
+        // The mouse wanders over the home screen, as a hovering pointer would.
+        ++frame;
+        Input::FeedMouseMove({float(200 + frame % 800), float(150 + frame % 400)});
+    }
+};
+
+double Median(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct MenuGame {
+    Scene scene;
+    DrawList list;
+    explicit MenuGame(const std::string& dir) {
+        Storage::SetDataDir(dir);
+        AppOptions options;
+        options.headless = true;
+        options.seed = 3;
+        App::SetOptions(options);
+        Random::Seed(3);
+        Screen::width = 1280;
+        Screen::height = 720;
+        scene.EmplaceSystem<NoInput>();
+        BuildGameScene(scene, options);
+        for (int i = 0; i < 120; ++i) Step();  // the opening fade and warm-up
+    }
+    void Step() {
+        scene.Frame(1.f / 60.f);
+        list.Clear();
+        if (auto* ui = UISystem::Instance()) ui->BuildDrawList(list);
+    }
+};
+
+std::string TempDir() {
+    std::string dir = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+    return mkdtemp(dir.data()) ? dir : std::string();
+}
+
+void BM_MenuFrame(benchmark::State& state) {
+    const std::string dir = TempDir();
+    if (dir.empty()) return state.SkipWithError("no temporary folder");
+    std::vector<double> us;
+    us.reserve(1 << 16);
+    long allocs = 0, frames = 0;
+    {
+        MenuGame g(dir);
+        for (auto _ : state) {
+            const long a = bench::Allocations();
+            const auto t0 = std::chrono::steady_clock::now();
+            g.Step();
+            const auto t1 = std::chrono::steady_clock::now();
+            allocs += bench::Allocations() - a;
+            ++frames;
+            if (us.size() < us.capacity())
+                us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["median_us"] = Median(us);
+    state.counters["allocs/frame"] = frames ? double(allocs) / double(frames) : 0;
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
+
+// One iteration is a whole change of screen and back (home -> settings -> home: two fades
+// through black, about a second of frames); the counters are per frame.
+void BM_ScreenTransition(benchmark::State& state) {
+    const std::string dir = TempDir();
+    if (dir.empty()) return state.SkipWithError("no temporary folder");
+    std::vector<double> us;
+    us.reserve(1 << 16);
+    long allocs = 0, frames = 0, changes = 0, changeAllocs = 0;
+    {
+        MenuGame g(dir);
+        UIController& ui = *UIController::Instance;
+        for (auto _ : state) {
+            for (UIState s : {UIState::settings, UIState::main}) {
+                const long a0 = bench::Allocations();
+                ui.UIStateProperty(s);
+                changeAllocs += bench::Allocations() - a0;
+                ++changes;
+                for (int i = 0; i < 34; ++i) {
+                    const long a = bench::Allocations();
+                    const auto t0 = std::chrono::steady_clock::now();
+                    g.Step();
+                    const auto t1 = std::chrono::steady_clock::now();
+                    allocs += bench::Allocations() - a;
+                    ++frames;
+                    if (us.size() < us.capacity())
+                        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+                }
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["median_us/frame"] = Median(us);
+    state.counters["allocs/frame"] = frames ? double(allocs) / double(frames) : 0;
+    // Starting the transition routines (their coroutine frames) and the report's entry.
+    state.counters["allocs/change"] = changes ? double(changeAllocs) / double(changes) : 0;
+}
+BENCHMARK(BM_ScreenTransition)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
