@@ -37,6 +37,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void EndContact(b2Contact* contact) override;
 
     int FindPair(Handle a, Handle b) const;
+    // The pairs are found through an open-addressing table of their indices, rebuilt when
+    // the list is compacted (indices move then) and grown with the list.
+    void IndexPair(size_t i);
+    void ReindexPairs();
     // Moves every pair of `c` out of the record, queueing the exits of the trigger pairs
     // that had entered; FlushExits reports them.
     void DropPairsOf(const Collider2D* c);
@@ -68,6 +72,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::vector<Rigidbody2D*> bodies;    // every body made (Awake to OnDestroy)
     std::vector<Collider2D*> colliders;  // every collider with fixtures
     std::vector<Pair> pairs;
+    std::vector<int32_t> pairTable;  // -1: empty; a power of two, over twice the pairs
     std::vector<Contact> enters, dispatching;
     std::vector<Contact> exits;
     bool flushing = false;

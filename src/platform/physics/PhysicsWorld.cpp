@@ -15,6 +15,12 @@ bool Less(Handle a, Handle b) {
     return a.index != b.index ? a.index < b.index : a.generation < b.generation;
 }
 
+size_t PairHash(Handle a, Handle b) {
+    uint64_t h = (uint64_t(a.index) << 32 | a.generation) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(b.index) << 32 | b.generation) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
 Collider2D* ColliderOf(b2Fixture* f) {
     return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
 }
@@ -43,6 +49,7 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
     bodies.reserve(256);
     colliders.reserve(512);
     pairs.reserve(256);
+    pairTable.assign(1024, -1);
     enters.reserve(256);
     dispatching.reserve(256);
     exits.reserve(128);
@@ -52,9 +59,35 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
 
 int PhysicsWorld::Impl::FindPair(Handle a, Handle b) const {
     if (Less(b, a)) std::swap(a, b);
-    for (size_t i = 0; i < pairs.size(); ++i)
-        if (pairs[i].a == a && pairs[i].b == b) return static_cast<int>(i);
-    return -1;
+    const size_t mask = pairTable.size() - 1;
+    for (size_t slot = PairHash(a, b) & mask;; slot = (slot + 1) & mask) {
+        const int32_t i = pairTable[slot];
+        if (i < 0) return -1;
+        const Pair& p = pairs[static_cast<size_t>(i)];
+        if (p.a == a && p.b == b) return i;
+    }
+}
+
+void PhysicsWorld::Impl::IndexPair(size_t i) {
+    if (2 * pairs.size() > pairTable.size()) {
+        pairTable.assign(2 * pairTable.size(), -1);
+        ReindexPairs();
+        return;
+    }
+    const size_t mask = pairTable.size() - 1;
+    size_t slot = PairHash(pairs[i].a, pairs[i].b) & mask;
+    while (pairTable[slot] >= 0) slot = (slot + 1) & mask;
+    pairTable[slot] = static_cast<int32_t>(i);
+}
+
+void PhysicsWorld::Impl::ReindexPairs() {
+    std::fill(pairTable.begin(), pairTable.end(), -1);
+    const size_t mask = pairTable.size() - 1;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        size_t slot = PairHash(pairs[i].a, pairs[i].b) & mask;
+        while (pairTable[slot] >= 0) slot = (slot + 1) & mask;
+        pairTable[slot] = static_cast<int32_t>(i);
+    }
 }
 
 void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
@@ -74,6 +107,7 @@ void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
         p.sensor = fa->IsSensor() || fb->IsSensor();
         pairs.push_back(p);
         k = static_cast<int>(pairs.size()) - 1;
+        IndexPair(pairs.size() - 1);
     }
     Pair& p = pairs[static_cast<size_t>(k)];
     if (p.touching++ == 0 && !p.entered) enters.push_back({p.ra, p.rb, p.sensor});
@@ -100,7 +134,9 @@ void PhysicsWorld::Impl::DropPairsOf(const Collider2D* c) {
         if (w != r) pairs[w] = std::move(p);
         ++w;
     }
+    if (w == pairs.size()) return;
     pairs.resize(w);
+    ReindexPairs();
 }
 
 void PhysicsWorld::Impl::Deliver(const Ref<Collider2D>& self, const Ref<Collider2D>& other,
@@ -162,7 +198,10 @@ void PhysicsWorld::Impl::SweepPairs() {
         if (w != r) pairs[w] = std::move(p);
         ++w;
     }
-    pairs.resize(w);
+    if (w != pairs.size()) {
+        pairs.resize(w);
+        ReindexPairs();
+    }
     FlushExits();
 }
 

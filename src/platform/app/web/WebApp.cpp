@@ -67,9 +67,10 @@ void Frame(void* arg) {
         return;
     }
     const double now = emscripten_get_now();
-    // Displays faster than the target rate (120 Hz phones) skip every other callback;
-    // the canvas keeps the last picture.
-    if (l.frame > 0 && Time::targetFrameRate > 0 && now - l.lastMs < 500.0 / Time::targetFrameRate)
+    // Displays faster than the target rate skip callbacks until 0.6 of its period has
+    // passed: 120 and 144 Hz phones draw every other one (60, 72 fps), 60 and 90 Hz all.
+    // The canvas keeps the last picture.
+    if (l.frame > 0 && Time::targetFrameRate > 0 && now - l.lastMs < 600.0 / Time::targetFrameRate)
         return;
     float dt = static_cast<float>((now - l.lastMs) / 1000.0);
     if (l.frame == 0 || l.resumed) dt = 1.f / 60.f;
