@@ -98,21 +98,52 @@ float Arrow(Vec2 p, Vec2 from, Vec2 to, float width, float head) {
 
 using Shape = std::function<float(Vec2)>;
 
-std::shared_ptr<Texture> Draw(const std::string& name, int size, const Shape& shape) {
-    std::vector<uint8_t> px(size_t(size) * size_t(size) * 4, 255);
-    // 4 samples a pixel, for clean edges on the small icons.
+// The alpha of a shape at `size` px, 4 samples a pixel (for clean edges on the small
+// icons). Most of a sprite is plainly inside or outside, so it is walked in blocks: one
+// distance at a block's centre settles the whole block when no sample in it can come
+// within half a pixel of the edge. `slope` bounds how fast the shape's distance changes
+// (1 for true distances); 0 means it may jump, and every sample is taken.
+std::vector<uint8_t> Alpha(int size, const Shape& shape, float slope) {
+    constexpr int kBlock = 8;
+    std::vector<uint8_t> alpha(size_t(size) * size_t(size), 0);
     const float offs[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float cover = 0;
-            for (const auto& o : offs) {
-                const Vec2 p{(float(x) + o[0]) / float(size), (float(y) + o[1]) / float(size)};
-                const float d = shape(p) * float(size);
-                cover += std::clamp(0.5f - d, 0.f, 1.f);
-            }
-            px[(size_t(y) * size_t(size) + size_t(x)) * 4 + 3] =
-                static_cast<uint8_t>(std::lround(cover / 4.f * 255.f));
+    const auto sampled = [&](int x, int y) {
+        float cover = 0;
+        for (const auto& o : offs) {
+            const Vec2 p{(float(x) + o[0]) / float(size), (float(y) + o[1]) / float(size)};
+            const float d = shape(p) * float(size);
+            cover += std::clamp(0.5f - d, 0.f, 1.f);
         }
+        return static_cast<uint8_t>(std::lround(cover / 4.f * 255.f));
+    };
+    for (int y0 = 0; y0 < size; y0 += kBlock)
+        for (int x0 = 0; x0 < size; x0 += kBlock) {
+            const int x1 = std::min(x0 + kBlock, size), y1 = std::min(y0 + kBlock, size);
+            if (slope > 0) {
+                const float cx = float(x0 + x1) * 0.5f, cy = float(y0 + y1) * 0.5f;
+                const float d = shape({cx / float(size), cy / float(size)}) * float(size);
+                // Every sample lies within half the block's diagonal of its centre.
+                const float reach =
+                    slope * std::hypot(float(x1 - x0), float(y1 - y0)) * 0.5f + 0.01f;
+                const bool out = d - reach >= 0.5f, in = d + reach <= -0.5f;
+                if (out || in) {
+                    for (int y = y0; y < y1; ++y)
+                        std::fill_n(alpha.begin() + std::ptrdiff_t(y * size + x0), x1 - x0,
+                                    uint8_t(in ? 255 : 0));
+                    continue;
+                }
+            }
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) alpha[size_t(y) * size_t(size) + size_t(x)] = sampled(x, y);
+        }
+    return alpha;
+}
+
+std::shared_ptr<Texture> Draw(const std::string& name, int size, const Shape& shape,
+                              float slope) {
+    const std::vector<uint8_t> alpha = Alpha(size, shape, slope);
+    std::vector<uint8_t> px(size_t(size) * size_t(size) * 4, 255);
+    for (size_t i = 0; i < alpha.size(); ++i) px[i * 4 + 3] = alpha[i];
     return std::make_shared<Texture>(size, size, std::move(px), "menu." + name);
 }
 
@@ -120,6 +151,7 @@ struct Entry {
     int size;
     Image::Border border;
     Shape shape;
+    float slope = 1;  // see Alpha
 };
 
 const std::map<std::string, Entry, std::less<>>& Recipes() {
@@ -217,7 +249,7 @@ const std::map<std::string, Entry, std::less<>>& Recipes() {
                                Triangle(p, {end.x - 0.13f, end.y + 0.02f},
                                         {end.x + 0.13f, end.y + 0.02f}, {end.x, end.y + 0.17f});
                            return Union(arc, head);
-                       }};
+                       }, 0};
         m["share"] = {128, {}, [](Vec2 p) {
                           const Vec2 a{0.28f, 0.5f}, b{0.72f, 0.76f}, c{0.72f, 0.24f};
                           float d = Union(Circle(p, a, 0.11f), Circle(p, b, 0.11f));
@@ -235,7 +267,7 @@ const std::map<std::string, Entry, std::less<>>& Recipes() {
                              (std::abs(p.x - 0.5f) * 1.25f + std::abs(p.y - 0.5f)) * 0.78f - 0.3f;
                          float d = Cut(diamond, Segment(p, {0.5f, 0.2f}, {0.5f, 0.8f}, 0.02f));
                          return Cut(d, Segment(p, {0.2f, 0.5f}, {0.8f, 0.5f}, 0.02f));
-                     }};
+                     }, 1.25f};
         m["music"] = {128, {}, [](Vec2 p) {
                           float d = Circle(p, {0.34f, 0.28f}, 0.12f);
                           d = Union(d, Box(p, {0.425f, 0.53f}, {0.035f, 0.26f}));
@@ -251,7 +283,7 @@ const std::map<std::string, Entry, std::less<>>& Recipes() {
                           float waves = Union(Ring(p, c, 0.16f, 0.03f), Ring(p, c, 0.29f, 0.03f));
                           if (!front) waves = std::max(waves, 0.05f);
                           return Union(d, waves);
-                      }};
+                      }, 0};
         m["invert"] = {128, {}, [](Vec2 p) {
                            return Union(Arrow(p, {0.36f, 0.18f}, {0.36f, 0.82f}, 0.045f, 0.17f),
                                         Arrow(p, {0.64f, 0.82f}, {0.64f, 0.18f}, 0.045f, 0.17f));
@@ -333,11 +365,24 @@ Sprite Get(std::string_view name) {
     if (r == recipes.end()) return s;
     auto it = made.find(name);
     if (it == made.end())
-        it = made.emplace(std::string(name), Draw(std::string(name), r->second.size, r->second.shape))
+        it = made.emplace(std::string(name), Draw(std::string(name), r->second.size, r->second.shape,
+                                                     r->second.slope))
                  .first;
     s.texture = it->second;
     s.pixelsPerUnit = float(r->second.size);
     return s;
+}
+
+std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : Recipes()) names.push_back(name);
+    return names;
+}
+
+std::vector<uint8_t> AlphaOf(std::string_view name, bool everySample) {
+    auto r = Recipes().find(name);
+    if (r == Recipes().end()) return {};
+    return Alpha(r->second.size, r->second.shape, everySample ? 0.f : r->second.slope);
 }
 
 Image::Border BorderOf(std::string_view name) {

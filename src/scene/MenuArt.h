@@ -9,7 +9,10 @@
 // "share", "video", "aura", "music", "sound", "invert", "privacy", "reset", "info",
 // "close", "trophy", "medal", "signout", "star", "hand", "arrowUp", "arrowDown", "phone",
 // "heart".
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/render/Texture.h"
 #include "platform/ui/UI.h"
@@ -21,5 +24,10 @@ Sprite Get(std::string_view name);
 bool Has(std::string_view name);
 // The nine-slice border of a panel sprite in texture pixels (zero for icons).
 Image::Border BorderOf(std::string_view name);
+
+// Every sprite name, and a sprite's alpha (row by row, y up) as baked, or with every
+// sample taken; the two must agree (for tests).
+std::vector<std::string> Names();
+std::vector<uint8_t> AlphaOf(std::string_view name, bool everySample = false);
 
 }  // namespace vm::MenuArt
