@@ -99,12 +99,13 @@ float Arrow(Vec2 p, Vec2 from, Vec2 to, float width, float head) {
 using Shape = std::function<float(Vec2)>;
 
 // The alpha of a shape at `size` px, 4 samples a pixel (for clean edges on the small
-// icons). Most of a sprite is plainly inside or outside, so it is walked in blocks: one
-// distance at a block's centre settles the whole block when no sample in it can come
-// within half a pixel of the edge. `slope` bounds how fast the shape's distance changes
-// (1 for true distances); 0 means it may jump, and every sample is taken.
+// icons). Most of a sprite is plainly inside or outside, so it is walked as a quadtree of
+// blocks: one distance at a block's centre settles the whole block when no sample in it
+// can come within half a pixel of the edge; only blocks along the edge are split further.
+// `slope` bounds how fast the shape's distance changes (1 for true distances); 0 means it
+// may jump, and every sample is taken.
 std::vector<uint8_t> Alpha(int size, const Shape& shape, float slope) {
-    constexpr int kBlock = 8;
+    constexpr int kBlock = 32;
     std::vector<uint8_t> alpha(size_t(size) * size_t(size), 0);
     const float offs[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
     const auto sampled = [&](int x, int y) {
@@ -116,26 +117,35 @@ std::vector<uint8_t> Alpha(int size, const Shape& shape, float slope) {
         }
         return static_cast<uint8_t>(std::lround(cover / 4.f * 255.f));
     };
-    for (int y0 = 0; y0 < size; y0 += kBlock)
-        for (int x0 = 0; x0 < size; x0 += kBlock) {
-            const int x1 = std::min(x0 + kBlock, size), y1 = std::min(y0 + kBlock, size);
-            if (slope > 0) {
-                const float cx = float(x0 + x1) * 0.5f, cy = float(y0 + y1) * 0.5f;
-                const float d = shape({cx / float(size), cy / float(size)}) * float(size);
-                // Every sample lies within half the block's diagonal of its centre.
-                const float reach =
-                    slope * std::hypot(float(x1 - x0), float(y1 - y0)) * 0.5f + 0.01f;
-                const bool out = d - reach >= 0.5f, in = d + reach <= -0.5f;
-                if (out || in) {
-                    for (int y = y0; y < y1; ++y)
-                        std::fill_n(alpha.begin() + std::ptrdiff_t(y * size + x0), x1 - x0,
-                                    uint8_t(in ? 255 : 0));
-                    continue;
-                }
+    const auto fill = [&](auto& self, int x0, int y0, int x1, int y1) -> void {
+        if (x0 >= x1 || y0 >= y1) return;
+        if (slope > 0) {
+            const float cx = float(x0 + x1) * 0.5f, cy = float(y0 + y1) * 0.5f;
+            const float d = shape({cx / float(size), cy / float(size)}) * float(size);
+            // Every sample lies within half the block's diagonal of its centre.
+            const float reach = slope * std::hypot(float(x1 - x0), float(y1 - y0)) * 0.5f + 0.01f;
+            const bool out = d - reach >= 0.5f, in = d + reach <= -0.5f;
+            if (out || in) {
+                for (int y = y0; y < y1; ++y)
+                    std::fill_n(alpha.begin() + std::ptrdiff_t(y * size + x0), x1 - x0,
+                                uint8_t(in ? 255 : 0));
+                return;
             }
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) alpha[size_t(y) * size_t(size) + size_t(x)] = sampled(x, y);
+            if (x1 - x0 > 2 && y1 - y0 > 2) {
+                const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+                self(self, x0, y0, mx, my);
+                self(self, mx, y0, x1, my);
+                self(self, x0, my, mx, y1);
+                self(self, mx, my, x1, y1);
+                return;
+            }
         }
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) alpha[size_t(y) * size_t(size) + size_t(x)] = sampled(x, y);
+    };
+    for (int y0 = 0; y0 < size; y0 += kBlock)
+        for (int x0 = 0; x0 < size; x0 += kBlock)
+            fill(fill, x0, y0, std::min(x0 + kBlock, size), std::min(y0 + kBlock, size));
     return alpha;
 }
 
