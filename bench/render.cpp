@@ -5,7 +5,8 @@
 //     500, 20 texts and one full-screen glow pass;
 //   BM_GameFrame: the real game scene with the built-in pilot at 1280x720 and 1920x1080:
 //     an empty frame (clear and present), the scene without the atmosphere (sky, layers,
-//     weather, glow switched off) and the full scene.
+//     weather, glow switched off) and the full scene. BENCH_OFF=Glow,Sky,... switches off the
+//     glow or the named objects under the theme controller, to see what each costs.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
