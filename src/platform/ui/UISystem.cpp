@@ -115,9 +115,15 @@ struct Painter {
         const float start = (origin - std::floor(origin)) * 2 * kPi;
         const float end = start + fill * 2 * kPi;
         const float corner = std::atan2(hw, hh);
-        const float corners[8] = {corner,          kPi - corner,          kPi + corner,
-                                  2 * kPi - corner, 2 * kPi + corner,      3 * kPi - corner,
-                                  3 * kPi + corner, 4 * kPi - corner};
+        // The border's corners over two turns, so a fan that starts late still meets them.
+        float corners[8];
+        for (int k = 0; k < 2; ++k) {
+            const float t = 2 * kPi * float(k);
+            corners[4 * k] = t + corner;
+            corners[4 * k + 1] = t + kPi - corner;
+            corners[4 * k + 2] = t + kPi + corner;
+            corners[4 * k + 3] = t + 2 * kPi - corner;
+        }
         Vec2 pts[7];
         int np = 0;
         pts[np++] = boundary(start);
