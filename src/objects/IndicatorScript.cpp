@@ -65,26 +65,35 @@ void IndicatorScript::UpdatePosition() {
         return;
     }
     if (img) img->color.a = 1;
-    qx = Clamp(qx, -halfW, halfW);
-    qy = Clamp(qy, -halfH, halfH);
     Vec3 scale{1, 1, 1};
     SceneObject* layer = layerPlacement.Get();
     if (layer) scale = layer->transform().localScale();
-    const float lx = scale.x != 0 ? qx / scale.x : qx;
-    const float ly = scale.y != 0 ? qy / scale.y : qy;
-    transform().SetLocalPosition({lx, ly, 0});
     // The UI draws a rect at its anchored position in canvas units (the rect is anchored at
     // the layer's centre): pixels over the canvas's scale factor, and over the layer's own
     // scale when the layer is an element inside the canvas rather than the canvas itself.
-    if (UIRect* rect = placement.Get()) {
+    UIRect* rect = placement.Get();
+    float sx = 1.f, sy = 1.f;
+    if (rect) {
         const Canvas* canvas = rect->canvas();
-        float sx = canvas ? canvas->scaleFactor() : 1.f, sy = sx;
+        sx = sy = canvas ? canvas->scaleFactor() : 1.f;
         if (layer && !layer->GetComponent<Canvas>()) {
             sx *= scale.x;
             sy *= scale.y;
         }
-        rect->anchoredPosition = {sx != 0 ? qx / sx : qx, sy != 0 ? qy / sy : qy};
     }
+    // The arrow's centre stays its own half size inside the edges, so all of it is seen.
+    float edgeX = halfW, edgeY = halfH;
+    if (rect) {
+        const Vec3 own = transform().localScale();
+        edgeX = std::fmax(0.f, halfW - std::fabs(rect->sizeDelta.x * own.x * sx) * 0.5f);
+        edgeY = std::fmax(0.f, halfH - std::fabs(rect->sizeDelta.y * own.y * sy) * 0.5f);
+    }
+    qx = Clamp(qx, -edgeX, edgeX);
+    qy = Clamp(qy, -edgeY, edgeY);
+    const float lx = scale.x != 0 ? qx / scale.x : qx;
+    const float ly = scale.y != 0 ? qy / scale.y : qy;
+    transform().SetLocalPosition({lx, ly, 0});
+    if (rect) rect->anchoredPosition = {sx != 0 ? qx / sx : qx, sy != 0 ? qy / sy : qy};
 }
 
 }  // namespace vm

@@ -189,7 +189,7 @@ Template MissileBaseTemplate(const ObjectsTuning& t) {
                         AddKinematicBody(root);
                         AddSprite(Child(root, "Lamp", {0, b.size.y * 0.9f, 0}), "glow",
                                   {b.size.y * 1.6f, b.size.y * 1.6f}, b.lampColor, 0);
-                        AddSprite(Child(root, "Dome", {0, b.size.y * 0.5f, 0}), "roundedRect",
+                        AddSprite(Child(root, "Dome", {0, b.size.y * 0.5f, 0}), "missileBase",
                                   b.size, b.color, 1);
                         // The zone reaches from the ground through any cave's height, so
                         // the rocket cannot fly over it.
@@ -213,8 +213,8 @@ Template MissileDisablerTemplate(const ObjectsTuning& t) {
                         box->isTrigger = true;
                         AddSprite(Child(root, "Beam", {0, d.beamHeight * 0.5f, 0}), "glow",
                                   {d.beamWidth, d.beamHeight}, d.beamColor, 0);
-                        AddSprite(Child(root, "Emitter", {0, 0.6f, 0}), "roundedRect", {2.4f, 1.2f},
-                                  d.baseColor, 1);
+                        AddSprite(Child(root, "Emitter", {0, 1.3f, 0}), "missileDisabler",
+                                  {2.6f, 2.6f}, d.baseColor, 1);
                     }};
 }
 

@@ -55,9 +55,12 @@ TEST_F(IndicatorTest, ShownAndClampedToTheEdgeOutsideTheWidth) {
         Vec3 world;
         Vec2 local;  // pixels from the centre over the layer's scale
     } cases[] = {
-        {{-41, 0, 0}, {-400, 0}},       {{-90, 12, 0}, {-400, 120}},
-        {{55, -7, 0}, {400, -70}},      {{70, 300, 0}, {400, 200}},  // clamped in height too
-        {{-70, -300, 0}, {-400, -200}},
+        // The arrow is 55 x 33 pixels: its centre stays half of that inside the edges.
+        {{-41, 0, 0}, {-372.5f, 0}},
+        {{-90, 12, 0}, {-372.5f, 120}},
+        {{55, -7, 0}, {372.5f, -70}},
+        {{70, 300, 0}, {372.5f, 183.5f}},  // clamped in height too
+        {{-70, -300, 0}, {-372.5f, -183.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.world.x);
@@ -72,14 +75,43 @@ TEST_F(IndicatorTest, ShownAndClampedToTheEdgeOutsideTheWidth) {
     target->transform().SetPosition({0, 0, 0});
     Frames(1);
     EXPECT_EQ(image()->color.a, 0.f);
-    EXPECT_NEAR(local().x, -400.f, 1e-3f);
+    EXPECT_NEAR(local().x, -372.5f, 1e-3f);
+}
+
+TEST_F(IndicatorTest, WholeArrowStaysOnScreenAtBothEdges) {
+    struct Case {
+        Vec3 world;
+        int screenW, screenH;
+    } cases[] = {
+        {{500, 0, 0}, 800, 400},     {{-500, 0, 0}, 800, 400},  {{500, 900, 0}, 800, 400},
+        {{-500, -900, 0}, 800, 400}, {{900, 30, 0}, 1600, 800},  // canvas scaled by 2
+        {{-900, -30, 0}, 1600, 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.world.x);
+        SCOPED_TRACE(c.screenW);
+        Screen::width = c.screenW;
+        Screen::height = c.screenH;
+        target->transform().SetPosition(c.world);
+        Frames(1);
+        ASSERT_EQ(image()->color.a, 1.f);
+        const Rect r = indicator->GetComponent<UIRect>()->screenRect();
+        EXPECT_GT(r.width, 1.f);
+        EXPECT_GE(r.x, -1e-3f);
+        EXPECT_GE(r.y, -1e-3f);
+        EXPECT_LE(r.xMax(), float(c.screenW) + 1e-3f);
+        EXPECT_LE(r.yMax(), float(c.screenH) + 1e-3f);
+        // Against the edge it points to, not pulled further in.
+        const float gap = c.world.x > 0 ? float(c.screenW) - r.xMax() : r.x;
+        EXPECT_NEAR(gap, 0.f, 1e-2f);
+    }
 }
 
 TEST_F(IndicatorTest, LayerScaleConvertsPixelsToLocalUnits) {
     layer->transform().SetLocalScale({2, 4, 1});
     target->transform().SetPosition({-90, 12, 0});
     Frames(1);
-    EXPECT_NEAR(local().x, -200.f, 1e-3f);
+    EXPECT_NEAR(local().x, -186.25f, 1e-3f);
     EXPECT_NEAR(local().y, 30.f, 1e-3f);
 }
 

@@ -307,6 +307,119 @@ std::shared_ptr<Texture> Missile() {
     return Make("missile", c);
 }
 
+// A squat armoured launcher, 2:1, standing on the bottom edge: dark tracked skirt with
+// hazard stripes, a sloped plated hull, a launch tube angled up and a warning lamp on top.
+std::shared_ptr<Texture> MissileBase() {
+    const int W = 128, H = 64;
+    Canvas c(W, H);
+    const Color dark{0.13f, 0.14f, 0.17f, 1}, hull{0.3f, 0.33f, 0.38f, 1},
+        plate{0.42f, 0.45f, 0.5f, 1}, amber{0.95f, 0.7f, 0.12f, 1}, red{1.f, 0.22f, 0.12f, 1};
+    auto lit = [](Color col, float y, float y0, float y1) {
+        return Shade(col, 0.7f + 0.45f * Clamp01((y - y0) / (y1 - y0)));
+    };
+    // Skirt with hazard stripes.
+    c.Shape([&](Vec2 uv, float& d) {
+        const Vec2 p = Aspect(uv, W, H);  // x 0..2
+        d = Box(p, {1.f, 0.12f}, {0.95f, 0.12f}, 0.06f);
+        const bool band = p.y > 0.1f && p.y < 0.19f && p.x > 0.12f && p.x < 1.88f;
+        const bool stripe = std::fmod(p.x + p.y + 4.f, 0.16f) < 0.08f;
+        if (band) return stripe ? amber : dark;
+        return lit(dark, p.y, 0.f, 0.24f);
+    });
+    // Launch tube, angled up to the right, with a glowing mouth.
+    const Vec2 t0{1.22f, 0.45f}, t1{1.62f, 0.9f};
+    const Vec2 axis = (t1 - t0) * (1.f / (t1 - t0).Length());
+    const Vec2 side{-axis.y * 0.1f, axis.x * 0.1f};
+    c.Shape([&](Vec2 uv, float& d) {
+        const Vec2 p = Aspect(uv, W, H);
+        d = Polygon(p, {t0 - side, t1 - side, t1 + side, t0 + side});
+        const float along = Vec2::Dot(p - t0, axis) / (t1 - t0).Length();
+        const float across = Vec2::Dot(p - t0, side) / 0.01f;  // -1..1
+        Color col = Shade(hull, 0.75f + 0.35f * across);
+        if (along > 0.9f) col = Mix(dark, Color{1.f, 0.45f, 0.15f, 1}, 0.6f);
+        if (std::fabs(along - 0.45f) < 0.04f) col = Shade(col, 0.6f);  // collar seam
+        return col;
+    });
+    // Sloped hull.
+    c.Shape([&](Vec2 uv, float& d) {
+        const Vec2 p = Aspect(uv, W, H);
+        d = Polygon(p, {{0.16f, 0.22f}, {1.84f, 0.22f}, {1.6f, 0.6f}, {0.4f, 0.6f}}) + 0.005f;
+        return lit(hull, p.y, 0.22f, 0.6f);
+    });
+    // Armour plates with seams and rivets.
+    c.Shape([&](Vec2 uv, float& d) {
+        const Vec2 p = Aspect(uv, W, H);
+        const float a = Box(p, {0.62f, 0.41f}, {0.3f, 0.13f}, 0.03f);
+        const float b = Box(p, {1.38f, 0.41f}, {0.3f, 0.13f}, 0.03f);
+        d = std::min(a, b);
+        Color col = lit(plate, p.y, 0.28f, 0.54f);
+        const float rivet =
+            std::min({Circle(p, {0.38f, 0.32f}, 0.022f), Circle(p, {0.86f, 0.32f}, 0.022f),
+                      Circle(p, {1.14f, 0.32f}, 0.022f), Circle(p, {1.62f, 0.32f}, 0.022f)});
+        if (rivet < 0) col = Shade(plate, 1.35f);
+        if (p.y > 0.51f) col = Shade(col, 1.15f);  // lit top edge
+        return col;
+    });
+    // Hatch with the warning lamp on top.
+    c.Shape([&](Vec2 uv, float& d) {
+        const Vec2 p = Aspect(uv, W, H);
+        d = Box(p, {1.f, 0.64f}, {0.22f, 0.06f}, 0.03f);
+        return lit(dark, p.y, 0.58f, 0.7f);
+    });
+    c.Shape([&](Vec2 uv, float& d) {
+        const Vec2 p = Aspect(uv, W, H);
+        d = Circle(p, {1.f, 0.74f}, 0.09f);
+        const float r = (p - Vec2{0.97f, 0.77f}).Length() / 0.09f;
+        return Mix(Color{1.f, 0.85f, 0.7f, 1}, red, Smooth(0.f, 0.8f, r));
+    });
+    return Make("missileBase", c);
+}
+
+// The missile disabler: a ring on a stem over a small pedestal, holding a bright cyan core
+// in a soft halo, with an antenna on top; square, standing on the bottom edge.
+std::shared_ptr<Texture> MissileDisabler() {
+    Canvas c(128, 128);
+    const Vec2 centre{0.5f, 0.56f};
+    const Color metal{0.55f, 0.62f, 0.7f, 1}, dark{0.16f, 0.18f, 0.22f, 1},
+        cyan{0.3f, 0.95f, 1.f, 1};
+    // Halo behind everything.
+    c.Shape([&](Vec2 p, float& d) {
+        d = -1;
+        const float r = (p - centre).Length() / 0.44f;
+        return Color{cyan.r, cyan.g, cyan.b,
+                     0.55f * std::exp(-r * r * 3.f) * (1.f - Smooth(0.8f, 1.f, r))};
+    });
+    // Pedestal and stem.
+    c.Shape([&](Vec2 p, float& d) {
+        d = std::min(Polygon(p, {{0.24f, 0.f}, {0.76f, 0.f}, {0.64f, 0.14f}, {0.36f, 0.14f}}),
+                     Box(p, {0.5f, 0.2f}, {0.035f, 0.08f}, 0.01f));
+        return Shade(dark, 0.8f + 1.2f * p.y);
+    });
+    // Antenna with a bright tip.
+    c.Shape([&](Vec2 p, float& d) {
+        d = std::min(Box(p, {0.5f, 0.86f}, {0.012f, 0.08f}, 0.f), Circle(p, {0.5f, 0.95f}, 0.03f));
+        return p.y > 0.92f ? Color{0.8f, 1.f, 1.f, 1} : metal;
+    });
+    // Ring, lit from above.
+    c.Shape([&](Vec2 p, float& d) {
+        const float r = (p - centre).Length();
+        d = std::fabs(r - 0.25f) - 0.045f;
+        const float up = (p.y - centre.y) / 0.3f;
+        Color col = Shade(metal, 0.85f + 0.35f * up);
+        // Cyan light slots around the ring.
+        const float ang = std::atan2(p.y - centre.y, p.x - centre.x);
+        if (std::fabs(r - 0.25f) < 0.018f && std::cos(ang * 6.f) > 0.6f) col = cyan;
+        return col;
+    });
+    // The core: white-hot centre fading to cyan.
+    c.Shape([&](Vec2 p, float& d) {
+        d = Circle(p, centre, 0.14f);
+        const float r = (p - centre).Length() / 0.14f;
+        return Mix(Color{1, 1, 1, 1}, cyan, Smooth(0.1f, 0.9f, r));
+    });
+    return Make("missileDisabler", c);
+}
+
 std::shared_ptr<Texture> Arrow() {
     Canvas c(64, 64);
     c.Shape([](Vec2 p, float& d) {
@@ -381,11 +494,17 @@ std::shared_ptr<Texture> Mountain() {
 std::shared_ptr<Texture> Bubble() {
     Canvas c(128, 128);
     c.Shape([](Vec2 p, float& d) {
-        const float r = (p - Vec2{0.5f, 0.5f}).Length() / 0.47f;
-        d = ((p - Vec2{0.5f, 0.5f}).Length() - 0.47f);
-        // Clear in the middle, bright at the rim (Fresnel-like).
-        const float a = 0.12f + 0.7f * std::pow(Clamp01(r), 6.f);
-        return Color{0.85f, 0.95f, 1.f, a};
+        const float r = (p - Vec2{0.5f, 0.5f}).Length() / 0.46f;
+        d = -1;
+        // A thin, nearly clear shell that thickens towards the edge (Fresnel-like), a bright
+        // rim just inside the edge and a soft falloff outside it, so it reads as energy
+        // rather than a disc with a hard outline.
+        const float shell =
+            (0.08f + 0.3f * std::pow(Clamp01(r), 4.f)) * (1.f - Smooth(0.98f, 1.06f, r));
+        const float rim = 0.65f * std::exp(-std::pow((r - 0.95f) / 0.07f, 2.f));
+        const float a = Clamp01(shell + rim) * (1.f - Smooth(1.08f, 1.13f, r));
+        const float t = Clamp01(rim / 0.65f);
+        return Color{0.88f - 0.2f * t, 0.96f, 1.f, a};
     });
     c.Shape([](Vec2 p, float& d) {
         d = -1;
@@ -395,7 +514,6 @@ std::shared_ptr<Texture> Bubble() {
     });
     return Make("bubble", c);
 }
-
 
 // Far ridges: broad, soft peaks.
 float RidgeTop(float x) {
@@ -419,8 +537,10 @@ float CragsTop(float x) {
 }
 
 // Near silhouettes: sharp rock spires.
-constexpr float kSpires[][3] = {{0.18f, 0.85f, 0.05f}, {0.27f, 0.5f, 0.04f},
-                                {0.55f, 0.95f, 0.045f}, {0.62f, 0.6f, 0.035f},
+constexpr float kSpires[][3] = {{0.18f, 0.85f, 0.05f},
+                                {0.27f, 0.5f, 0.04f},
+                                {0.55f, 0.95f, 0.045f},
+                                {0.62f, 0.6f, 0.035f},
                                 {0.86f, 0.7f, 0.05f}};
 float SpiresTop(float x) {
     float y = 0.18f + 0.04f * std::sin(x * 40.f);
@@ -550,7 +670,8 @@ std::shared_ptr<Mesh> GlowShape() {
         const float a = std::exp(-r * r * 5.f) * (ring + 1 == std::size(radii) ? 0.f : 1.f);
         for (int s = 0; s < kSegments; ++s) {
             const float ang = 6.2831853f * static_cast<float>(s) / kSegments;
-            v.push_back({0.5f + radii[ring] * std::cos(ang), 0.5f + radii[ring] * std::sin(ang), 0});
+            v.push_back(
+                {0.5f + radii[ring] * std::cos(ang), 0.5f + radii[ring] * std::sin(ang), 0});
             c.push_back({1, 1, 1, a});
         }
     }
@@ -591,8 +712,10 @@ std::shared_ptr<Texture> Stars() {
             for (int dx = -3; dx <= 3; ++dx) {
                 const int x = (static_cast<int>(cx) + dx + N) % N;
                 const int y = (static_cast<int>(cy) + dy + N) % N;
-                const float ddx = std::floor(cx) + dx + 0.5f - cx, ddy = std::floor(cy) + dy + 0.5f - cy;
-                const float a = bright * std::exp(-(ddx * ddx + ddy * ddy) / (radius * radius * 0.5f));
+                const float ddx = std::floor(cx) + dx + 0.5f - cx,
+                            ddy = std::floor(cy) + dy + 0.5f - cy;
+                const float a =
+                    bright * std::exp(-(ddx * ddx + ddy * ddy) / (radius * radius * 0.5f));
                 uint8_t* p = &px[static_cast<size_t>((y * N + x) * 4)];
                 const auto v = static_cast<uint8_t>(std::min(255.f, p[3] + a * 255.f));
                 p[3] = std::max(p[3], v);
@@ -703,6 +826,8 @@ constexpr Entry kArt[] = {{"white", White},
                           {"rocket", Rocket},
                           {"rock", Rock},
                           {"missile", Missile},
+                          {"missileBase", MissileBase},
+                          {"missileDisabler", MissileDisabler},
                           {"arrow", Arrow},
                           {"spark", Spark},
                           {"cloud", Cloud},

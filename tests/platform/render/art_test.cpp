@@ -1,6 +1,7 @@
 // Procedural textures, sprites, materials and sorting layers (no GL needed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -15,8 +16,9 @@ namespace vm {
 namespace {
 
 TEST(ProceduralArtTest, EveryTextureHasSoftEdgesAroundAVisibleShape) {
-    for (const char* name : {"softCircle", "glow", "ring", "roundedRect", "rocket", "rock",
-                             "missile", "arrow", "spark", "cloud", "mountain", "bubble"}) {
+    for (const char* name :
+         {"softCircle", "glow", "ring", "roundedRect", "rocket", "rock", "missile", "missileBase",
+          "missileDisabler", "arrow", "spark", "cloud", "mountain", "bubble"}) {
         SCOPED_TRACE(name);
         auto tex = ProceduralArt::Get(name);
         ASSERT_TRUE(tex);
@@ -44,6 +46,71 @@ TEST(ProceduralArtTest, EveryTextureHasSoftEdgesAroundAVisibleShape) {
                 blackFringe = true;
         EXPECT_FALSE(blackFringe);
     }
+}
+
+// The base must read as a dark machine with a red lamp, the disabler as a bright cyan core:
+// both are drawn in their own colours (the templates tint them white).
+TEST(ProceduralArtTest, BaseIsDarkWithARedLampAndDisablerGlowsCyan) {
+    auto at = [](const Texture& t, float u, float v) {
+        const int x = std::min(t.width() - 1, int(u * t.width()));
+        const int y = std::min(t.height() - 1, int(v * t.height()));
+        const uint8_t* p = &t.pixels()[static_cast<size_t>((y * t.width() + x) * 4)];
+        return Color{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+    };
+    auto base = ProceduralArt::Get("missileBase");
+    ASSERT_EQ(base->width(), 2 * base->height());  // as wide as the base's 4 x 2 units
+    double luma = 0;
+    int opaque = 0;
+    const auto& px = base->pixels();
+    for (size_t i = 0; i < px.size(); i += 4)
+        if (px[i + 3] > 200) {
+            luma += (0.3 * px[i] + 0.59 * px[i + 1] + 0.11 * px[i + 2]) / 255.0;
+            ++opaque;
+        }
+    ASSERT_GT(opaque, 0);
+    EXPECT_LT(luma / opaque, 0.45);  // an armoured body, not a red block
+    const Color lamp = at(*base, 0.5f, 0.72f);
+    EXPECT_GT(lamp.a, 0.9f);
+    EXPECT_GT(lamp.r, 0.8f);
+    EXPECT_LT(lamp.b, lamp.r * 0.6f);
+
+    auto disabler = ProceduralArt::Get("missileDisabler");
+    const Color core = at(*disabler, 0.5f, 0.6f);
+    EXPECT_GT(core.a, 0.9f);
+    EXPECT_GT(core.g, 0.85f);
+    EXPECT_GT(core.b, 0.85f);
+    const Color pedestal = at(*disabler, 0.5f, 0.05f);
+    EXPECT_GT(pedestal.a, 0.9f);
+    EXPECT_LT(pedestal.g, 0.5f);
+}
+
+// The shield reads as an energy bubble: nearly clear inside, a bright rim, and no hard
+// outline (the rim fades out towards the texture's edge).
+TEST(ProceduralArtTest, BubbleIsClearInsideWithASoftBrightRim) {
+    auto tex = ProceduralArt::Get("bubble");
+    const int w = tex->width(), y = tex->height() / 2;
+    auto alphaAt = [&](float u) {
+        const int x = std::min(w - 1, int(u * w));
+        return tex->pixels()[static_cast<size_t>((y * w + x) * 4 + 3)] / 255.f;
+    };
+    float rim = 0, rimU = 0;
+    for (int x = w / 2; x < w; ++x)
+        if (alphaAt((x + 0.5f) / w) >= rim) {  // the outer end of any plateau
+            rim = alphaAt((x + 0.5f) / w);
+            rimU = (x + 0.5f) / w;
+        }
+    EXPECT_LT(alphaAt(0.5f), 0.2f);
+    EXPECT_LT(alphaAt(0.6f), 0.2f);
+    EXPECT_GT(rim, 0.6f);
+    EXPECT_GT(rimU, 0.85f);  // at the edge, not a filled disc
+    // Softly off: outside the rim the fade spans several pixels, not a one-pixel outline.
+    int fading = 0;
+    for (int x = int(rimU * w); x < w; ++x) {
+        const float a = alphaAt((x + 0.5f) / w);
+        if (a > 0.1f * rim && a < 0.9f * rim) ++fading;
+    }
+    EXPECT_GE(fading, 3);
+    EXPECT_LT(alphaAt(0.999f), 0.05f);
 }
 
 TEST(ProceduralArtTest, CachesSizesSpritesAndNamesUnknownArt) {
