@@ -18,7 +18,8 @@ size_t Frames(float seconds) {
 }
 
 // A one-shot made all at once: `fill` writes the whole clip, which is then scaled so its
-// loudest sample is `peak`.
+// loudest sample is `peak`. Kept as 16-bit samples over -peak..peak: half the memory of
+// floats, with the steps far under anything audible.
 std::shared_ptr<AudioClip> OneShotClip(const char* name, int channels, float seconds, float peak,
                                        std::function<void(std::vector<float>&)> fill) {
     const size_t frames = Frames(seconds);
@@ -39,8 +40,13 @@ std::shared_ptr<AudioClip> OneShotClip(const char* name, int channels, float sec
             std::copy_n(data->data() + *pos * channels, n * channels, out);
             *pos += n;
         };
-    }));
+    }, peak * 1.001f));
 }
+
+// The loops are kept as 16-bit samples over these ranges (about twice their loudest
+// sample) to halve their memory.
+constexpr float kRainRange = 0.75f;
+constexpr float kEngineRange = 0.25f;
 
 // A small event (a drop, a crackle) placed in a loop.
 struct Blip {
@@ -153,7 +159,7 @@ std::shared_ptr<AudioClip> RainClip() {
             for (size_t i = 0; i < 2 * n; ++i) out[i] *= 0.55f;
         };
         return LoopGenerator(body, Frames(1.f));
-    }));
+    }, kRainRange));
 }
 
 // --- engine ------------------------------------------------------------------------------
@@ -192,7 +198,7 @@ std::shared_ptr<AudioClip> EngineClip() {
             }
         };
         return LoopGenerator(body, Frames(0.5f));
-    }));
+    }, kEngineRange));
 }
 
 // --- thunder -------------------------------------------------------------------------------

@@ -367,17 +367,17 @@ void BuildBar(SceneObject& bar, const Look& l, const char* icon, const char* lab
 void BuildHangarPanel(Scene& scene, SceneContext& ctx, SceneObject& menus, SceneObject& panel,
                       const Look& l) {
     // The wallet, where a player looks for it before spending.
-    // Drawn as on the home screen: the aura at the left, the value right-aligned after it.
+    // Drawn as on the home screen: the aura at the left, the value starting just after it.
     SceneObject& balance = Child(panel, "Balance", l.balance);
     AddPanel(balance, l.card, l.balance.size.y * 0.5f);
     const float left = l.balanceInset.x, right = l.balanceInset.y;
-    AddImage(Child(balance, "AuraIcon", {left * 0.55f - l.balance.size.x * 0.5f, 0},
+    AddImage(Child(balance, "AuraIcon", {left * 0.6f - l.balance.size.x * 0.5f, 0},
                    {l.balanceIcon, l.balanceIcon}),
              l.gold, MenuArt::Get("aura"));
     balance.AddComponent<AuraUpdater>()->auraText =
         AddText(Child(balance, "Value", {(left - right) * 0.5f, 0},
                       {l.balance.size.x - left - right, l.balance.size.y}),
-                l.balanceFont, true, l.gold, Text::Align::Right, "0");
+                l.balanceFont, true, l.gold, Text::Align::Left, "0");
 
     // The stage: a soft light behind the rocket.
     SceneObject& stage = Child(panel, "Stage", l.stage.pos, l.stage.size);

@@ -66,7 +66,9 @@ void RoundBox(SceneObject& root) {
         auto* img = o.GetComponent<Image>();
         auto* r = o.GetComponent<UIRect>();
         if (!img || img->sprite || !r) continue;
-        img->sprite = MenuArt::Get(o.GetComponent<Button>() ? "pill" : "circle");
+        // The loading ring is an arc of a thin ring, not a wedge of a disc.
+        const char* art = o.name() == "Ring" ? "ring" : "circle";
+        img->sprite = MenuArt::Get(o.GetComponent<Button>() ? "pill" : art);
         if (o.GetComponent<Button>()) {
             img->border = MenuArt::BorderOf("pill");
             img->borderScale = r->sizeDelta.y / (2 * img->border.left);

@@ -6,6 +6,7 @@
 #include "Builders.h"
 #include "menus/AlertMessageController.h"
 #include "menus/ConfirmMessageController.h"
+#include "menus/LoadingRing.h"
 #include "platform/ui/UI.h"
 #include "scoring/InGameUIController.h"
 #include "scoring/ScoreController.h"
@@ -244,6 +245,7 @@ void BuildLoadingPanel(SceneObject& root, const UiLook& l, Vec2 size, float ring
     auto* img = AddImage(r, l.accent, false);
     img->fillMethod = Image::FillMethod::Radial360;
     img->fillAmount = l.ringFill;
+    r.AddComponent<LoadingRing>();
 }
 
 }  // namespace

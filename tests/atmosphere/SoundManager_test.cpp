@@ -2,7 +2,9 @@
 // parameters and in the rendered mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "atmosphere/SoundClips.h"
 #include "atmosphere/SoundManager.h"
@@ -350,6 +352,23 @@ TEST(SoundEngine, PitchOneAndAHalfRaisesTheFundamentalByHalf) {
     }
     EXPECT_NEAR(f[0], kEngineFundamental, 1.0);
     EXPECT_NEAR(f[1] / f[0], 1.5, 0.015);
+}
+
+// Every clip is stored as 16-bit samples; none may reach the ends of its stored range
+// (that would be a clipped peak), and none may be so quiet it uses only a few steps.
+TEST(SoundClips, EveryClipIsCompactAndUnclipped) {
+    const SoundClips& c = GameSoundClips();
+    for (const auto& clip :
+         {c.click, c.engine, c.rain, c.mainMenu, c.blast, c.destroyed, c.thunder, c.inGame}) {
+        SCOPED_TRACE(clip->name());
+        clip->BakeAll();
+        ASSERT_TRUE(clip->compact());
+        int peak = 0;
+        for (size_t i = 0; i < clip->frames() * clip->channels(); ++i)
+            peak = std::max(peak, std::abs(int(clip->data16()[i])));
+        EXPECT_LT(peak, 32767);
+        EXPECT_GT(peak, 32767 / 16);
+    }
 }
 
 // Every loop joins its end to its start with no step larger than its ordinary ones (the

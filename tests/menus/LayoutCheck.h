@@ -96,4 +96,39 @@ inline std::vector<std::string> LayoutProblems(const SceneObject& root,
     return problems;
 }
 
+// How an icon and the text beside it sit in their element (a button or a chip), in canvas
+// units: the space from the icon's right edge to where the text is drawn, and how far the
+// icon and text together are off the element's centre.
+struct IconLabel {
+    float iconWidth = 0, gap = 0, offCentre = 0, width = 0;
+};
+
+inline Rect CanvasBox(const SceneObject& o) {
+    const ui::Node n = ui::NodeOf(o);
+    return n.xform.Apply(n.rect);
+}
+
+inline bool MeasureIconLabel(const SceneObject& element, const std::string& icon,
+                             const std::string& label, IconLabel& out) {
+    const SceneObject *i = nullptr, *l = nullptr;
+    for (const Transform* c : element.transform().children()) {
+        if (c->gameObject().name() == icon) i = &c->gameObject();
+        if (c->gameObject().name() == label) l = &c->gameObject();
+    }
+    const auto* t = l ? l->GetComponent<vm::Text>() : nullptr;
+    if (!i || !t) return false;
+    const ui::Node n = ui::NodeOf(*l);
+    const Rect box = n.xform.Apply(n.rect);
+    const float w = t->preferredWidth() * std::abs(n.xform.scale.x);
+    float x = box.center().x - w / 2;
+    if (t->align == vm::Text::Align::Left) x = box.x;
+    if (t->align == vm::Text::Align::Right) x = box.xMax() - w;
+    const Rect ib = CanvasBox(*i), eb = CanvasBox(element);
+    out.iconWidth = ib.width;
+    out.gap = x - ib.xMax();
+    out.offCentre = (ib.x + x + w) / 2 - eb.center().x;
+    out.width = eb.width;
+    return true;
+}
+
 }  // namespace vm::test

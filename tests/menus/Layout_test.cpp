@@ -35,8 +35,7 @@ TEST_F(Screens, EveryPanelFitsTheScreenWithoutOverlapsAtEverySize) {
         for (int i = 0; i < kUIStateCount; ++i) {
             const UIState st = static_cast<UIState>(i);
             SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " " + UIStateName(st));
-            // The hangar's wallet label is narrower than the home and shop ones.
-            ShopController::Instance->shopData->totalAura = st == UIState::players ? 9999 : 99999;
+            ShopController::Instance->shopData->totalAura = 999999;
             ShopController::Instance->UpdateAuraCount();
             ui().ForceUIState(st);
             h_->Frames(2);
@@ -74,6 +73,38 @@ TEST_F(Screens, BoxesFitEveryScreen) {
     }
     Screen::width = 1280;
     Screen::height = 720;
+}
+
+// An icon and its label read as one: the label starts a small, even step after the icon,
+// on the play buttons (centred together) and on the wallet chips (whatever the balance).
+TEST_F(Screens, IconsSitBesideTheirLabels) {
+    IconLabel play, replay;
+    ASSERT_TRUE(MeasureIconLabel(*Find("Menus/main/Play"), "Icon", "Label", play));
+    ASSERT_TRUE(MeasureIconLabel(*Find("Menus/final/Replay"), "Icon", "Label", replay));
+    for (const IconLabel* b : {&play, &replay}) {
+        SCOPED_TRACE(b == &play ? "Play" : "Replay");
+        EXPECT_GE(b->gap, 0.3f * b->iconWidth);
+        EXPECT_LE(b->gap, 0.6f * b->iconWidth);
+        EXPECT_LE(std::abs(b->offCentre), 0.03f * b->width);
+    }
+    EXPECT_NEAR(play.gap / play.iconWidth, replay.gap / replay.iconWidth, 0.1f);
+
+    struct Chip {
+        const char* path;
+        const char* icon;
+    };
+    for (const Chip c : {Chip{"Menus/main/Balance", "Icon"}, Chip{"Menus/shop/Balance", "Icon"},
+                         Chip{"Menus/players/Balance", "AuraIcon"}})
+        for (int aura : {0, 999999}) {
+            SCOPED_TRACE(std::string(c.path) + " " + std::to_string(aura));
+            ShopController::Instance->shopData->totalAura = aura;
+            ShopController::Instance->UpdateAuraCount();
+            h_->Frames(1);
+            IconLabel chip;
+            ASSERT_TRUE(MeasureIconLabel(*Find(c.path), c.icon, "Value", chip));
+            EXPECT_GE(chip.gap, 0.1f * chip.iconWidth);
+            EXPECT_LE(chip.gap, 0.5f * chip.iconWidth);
+        }
 }
 
 // A resize is followed: the home screen's play button keeps its place in the middle and

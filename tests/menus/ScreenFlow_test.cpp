@@ -216,6 +216,30 @@ TEST_F(Screens, OneLoadingPanelAtATimeAndTheSmallOneDuringARun) {
     EXPECT_LT(small->Find("Holder")->GetComponent<UIRect>()->sizeDelta.x, 300.f);
 }
 
+// The ring keeps turning while the game is slowed to a crawl for the exit question, and the
+// panel still closes in its usual time there.
+TEST_F(Screens, TheLoadingRingTurnsOnRealTime) {
+    ui().ConfirmExit();
+    h_->Frames(20);
+    ASSERT_LT(Time::timeScale, 0.05f);
+    ui().ShowLoading();
+    h_->Frames(2);
+    SceneObject* panel = ui().loadingPanel();
+    ASSERT_NE(panel, nullptr);
+    SceneObject* ring = panel->Find("Holder/Ring");
+    ASSERT_NE(ring, nullptr);
+    auto* img = ring->GetComponent<Image>();
+    const float before = img->fillOrigin;
+    h_->Frames(15);  // a quarter of a second
+    float turned = img->fillOrigin - before;
+    if (turned < 0) turned += 1;
+    EXPECT_GT(turned, 0.1f);
+    EXPECT_LT(turned, 0.5f);
+    ui().CloseLoading();
+    h_->Frames(30);
+    EXPECT_EQ(ui().loadingPanel(), nullptr);
+}
+
 TEST_F(Screens, ComingSoonAndShopPacksShowTheAlert) {
     TapAndSettle("Menus/main/Shop");
     Tap("Menus/shop/Pack2");

@@ -353,10 +353,9 @@ std::shared_ptr<Texture> MissileBase() {
         const float b = Box(p, {1.38f, 0.41f}, {0.3f, 0.13f}, 0.03f);
         d = std::min(a, b);
         Color col = lit(plate, p.y, 0.28f, 0.54f);
-        const float rivet = std::min({Circle(p, {0.38f, 0.32f}, 0.022f),
-                                      Circle(p, {0.86f, 0.32f}, 0.022f),
-                                      Circle(p, {1.14f, 0.32f}, 0.022f),
-                                      Circle(p, {1.62f, 0.32f}, 0.022f)});
+        const float rivet =
+            std::min({Circle(p, {0.38f, 0.32f}, 0.022f), Circle(p, {0.86f, 0.32f}, 0.022f),
+                      Circle(p, {1.14f, 0.32f}, 0.022f), Circle(p, {1.62f, 0.32f}, 0.022f)});
         if (rivet < 0) col = Shade(plate, 1.35f);
         if (p.y > 0.51f) col = Shade(col, 1.15f);  // lit top edge
         return col;
@@ -387,7 +386,8 @@ std::shared_ptr<Texture> MissileDisabler() {
     c.Shape([&](Vec2 p, float& d) {
         d = -1;
         const float r = (p - centre).Length() / 0.44f;
-        return Color{cyan.r, cyan.g, cyan.b, 0.55f * std::exp(-r * r * 3.f) * (1.f - Smooth(0.8f, 1.f, r))};
+        return Color{cyan.r, cyan.g, cyan.b,
+                     0.55f * std::exp(-r * r * 3.f) * (1.f - Smooth(0.8f, 1.f, r))};
     });
     // Pedestal and stem.
     c.Shape([&](Vec2 p, float& d) {
@@ -494,11 +494,17 @@ std::shared_ptr<Texture> Mountain() {
 std::shared_ptr<Texture> Bubble() {
     Canvas c(128, 128);
     c.Shape([](Vec2 p, float& d) {
-        const float r = (p - Vec2{0.5f, 0.5f}).Length() / 0.47f;
-        d = ((p - Vec2{0.5f, 0.5f}).Length() - 0.47f);
-        // Clear in the middle, bright at the rim (Fresnel-like).
-        const float a = 0.12f + 0.7f * std::pow(Clamp01(r), 6.f);
-        return Color{0.85f, 0.95f, 1.f, a};
+        const float r = (p - Vec2{0.5f, 0.5f}).Length() / 0.46f;
+        d = -1;
+        // A thin, nearly clear shell that thickens towards the edge (Fresnel-like), a bright
+        // rim just inside the edge and a soft falloff outside it, so it reads as energy
+        // rather than a disc with a hard outline.
+        const float shell =
+            (0.08f + 0.3f * std::pow(Clamp01(r), 4.f)) * (1.f - Smooth(0.98f, 1.06f, r));
+        const float rim = 0.65f * std::exp(-std::pow((r - 0.95f) / 0.07f, 2.f));
+        const float a = Clamp01(shell + rim) * (1.f - Smooth(1.08f, 1.13f, r));
+        const float t = Clamp01(rim / 0.65f);
+        return Color{0.88f - 0.2f * t, 0.96f, 1.f, a};
     });
     c.Shape([](Vec2 p, float& d) {
         d = -1;
@@ -508,7 +514,6 @@ std::shared_ptr<Texture> Bubble() {
     });
     return Make("bubble", c);
 }
-
 
 // Far ridges: broad, soft peaks.
 float RidgeTop(float x) {
@@ -532,8 +537,10 @@ float CragsTop(float x) {
 }
 
 // Near silhouettes: sharp rock spires.
-constexpr float kSpires[][3] = {{0.18f, 0.85f, 0.05f}, {0.27f, 0.5f, 0.04f},
-                                {0.55f, 0.95f, 0.045f}, {0.62f, 0.6f, 0.035f},
+constexpr float kSpires[][3] = {{0.18f, 0.85f, 0.05f},
+                                {0.27f, 0.5f, 0.04f},
+                                {0.55f, 0.95f, 0.045f},
+                                {0.62f, 0.6f, 0.035f},
                                 {0.86f, 0.7f, 0.05f}};
 float SpiresTop(float x) {
     float y = 0.18f + 0.04f * std::sin(x * 40.f);
@@ -663,7 +670,8 @@ std::shared_ptr<Mesh> GlowShape() {
         const float a = std::exp(-r * r * 5.f) * (ring + 1 == std::size(radii) ? 0.f : 1.f);
         for (int s = 0; s < kSegments; ++s) {
             const float ang = 6.2831853f * static_cast<float>(s) / kSegments;
-            v.push_back({0.5f + radii[ring] * std::cos(ang), 0.5f + radii[ring] * std::sin(ang), 0});
+            v.push_back(
+                {0.5f + radii[ring] * std::cos(ang), 0.5f + radii[ring] * std::sin(ang), 0});
             c.push_back({1, 1, 1, a});
         }
     }
@@ -704,8 +712,10 @@ std::shared_ptr<Texture> Stars() {
             for (int dx = -3; dx <= 3; ++dx) {
                 const int x = (static_cast<int>(cx) + dx + N) % N;
                 const int y = (static_cast<int>(cy) + dy + N) % N;
-                const float ddx = std::floor(cx) + dx + 0.5f - cx, ddy = std::floor(cy) + dy + 0.5f - cy;
-                const float a = bright * std::exp(-(ddx * ddx + ddy * ddy) / (radius * radius * 0.5f));
+                const float ddx = std::floor(cx) + dx + 0.5f - cx,
+                            ddy = std::floor(cy) + dy + 0.5f - cy;
+                const float a =
+                    bright * std::exp(-(ddx * ddx + ddy * ddy) / (radius * radius * 0.5f));
                 uint8_t* p = &px[static_cast<size_t>((y * N + x) * 4)];
                 const auto v = static_cast<uint8_t>(std::min(255.f, p[3] + a * 255.f));
                 p[3] = std::max(p[3], v);

@@ -76,6 +76,7 @@ class Image : public Graphic {
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.f;  // 0..1
     bool fillClockwise = true;
+    float fillOrigin = 0.f;  // where a radial fill starts, in turns from the top
     bool preserveAspect = false;
     // Nine-slice drawing: with a border set (texture pixels at each edge), the corners keep
     // their size, edges stretch along one axis and the middle in both; `borderScale` is

@@ -63,7 +63,7 @@ struct Painter {
                          {uv.x, uv.y, uv.width * fill, uv.height}, c);
                 break;
             case Image::FillMethod::Radial360:
-                if (fill > 0) Radial(n.xform, r, uv, c, fill, img.fillClockwise);
+                if (fill > 0) Radial(n.xform, r, uv, c, fill, img.fillOrigin, img.fillClockwise);
                 break;
         }
     }
@@ -97,9 +97,10 @@ struct Painter {
             }
     }
 
-    // A fan from the centre, starting at the top and sweeping `fill` of the full turn,
-    // its outer edge running along the rect's border (so the rect clips it).
-    void Radial(const ui::Xform& x, Rect r, Rect uv, Color c, float fill, bool clockwise) {
+    // A fan from the centre, starting `origin` turns past the top and sweeping `fill` of
+    // the full turn, its outer edge running along the rect's border (so the rect clips it).
+    void Radial(const ui::Xform& x, Rect r, Rect uv, Color c, float fill, float origin,
+                bool clockwise) {
         const Vec2 ctr = r.center();
         const float hw = r.width / 2, hh = r.height / 2;
         if (hw <= 0 || hh <= 0) return;
@@ -111,14 +112,23 @@ struct Painter {
             const float t = std::min(tx, ty);
             return Vec2{ctr.x + d.x * t, ctr.y + d.y * t};
         };
-        const float end = fill * 2 * kPi;
+        const float start = (origin - std::floor(origin)) * 2 * kPi;
+        const float end = start + fill * 2 * kPi;
         const float corner = std::atan2(hw, hh);
-        const float corners[4] = {corner, kPi - corner, kPi + corner, 2 * kPi - corner};
+        // The border's corners over two turns, so a fan that starts late still meets them.
+        float corners[8];
+        for (int k = 0; k < 2; ++k) {
+            const float t = 2 * kPi * float(k);
+            corners[4 * k] = t + corner;
+            corners[4 * k + 1] = t + kPi - corner;
+            corners[4 * k + 2] = t + kPi + corner;
+            corners[4 * k + 3] = t + 2 * kPi - corner;
+        }
         Vec2 pts[7];
         int np = 0;
-        pts[np++] = boundary(0);
+        pts[np++] = boundary(start);
         for (float a : corners)
-            if (a < end) pts[np++] = boundary(a);
+            if (a > start && a < end && np < 6) pts[np++] = boundary(a);
         pts[np++] = boundary(end);
         DrawVertex v[8];
         auto vertex = [&](Vec2 p) {

@@ -16,9 +16,9 @@ namespace vm {
 namespace {
 
 TEST(ProceduralArtTest, EveryTextureHasSoftEdgesAroundAVisibleShape) {
-    for (const char* name : {"softCircle", "glow", "ring", "roundedRect", "rocket", "rock",
-                             "missile", "missileBase", "missileDisabler", "arrow", "spark",
-                             "cloud", "mountain", "bubble"}) {
+    for (const char* name :
+         {"softCircle", "glow", "ring", "roundedRect", "rocket", "rock", "missile", "missileBase",
+          "missileDisabler", "arrow", "spark", "cloud", "mountain", "bubble"}) {
         SCOPED_TRACE(name);
         auto tex = ProceduralArt::Get(name);
         ASSERT_TRUE(tex);
@@ -82,6 +82,35 @@ TEST(ProceduralArtTest, BaseIsDarkWithARedLampAndDisablerGlowsCyan) {
     const Color pedestal = at(*disabler, 0.5f, 0.05f);
     EXPECT_GT(pedestal.a, 0.9f);
     EXPECT_LT(pedestal.g, 0.5f);
+}
+
+// The shield reads as an energy bubble: nearly clear inside, a bright rim, and no hard
+// outline (the rim fades out towards the texture's edge).
+TEST(ProceduralArtTest, BubbleIsClearInsideWithASoftBrightRim) {
+    auto tex = ProceduralArt::Get("bubble");
+    const int w = tex->width(), y = tex->height() / 2;
+    auto alphaAt = [&](float u) {
+        const int x = std::min(w - 1, int(u * w));
+        return tex->pixels()[static_cast<size_t>((y * w + x) * 4 + 3)] / 255.f;
+    };
+    float rim = 0, rimU = 0;
+    for (int x = w / 2; x < w; ++x)
+        if (alphaAt((x + 0.5f) / w) >= rim) {  // the outer end of any plateau
+            rim = alphaAt((x + 0.5f) / w);
+            rimU = (x + 0.5f) / w;
+        }
+    EXPECT_LT(alphaAt(0.5f), 0.2f);
+    EXPECT_LT(alphaAt(0.6f), 0.2f);
+    EXPECT_GT(rim, 0.6f);
+    EXPECT_GT(rimU, 0.85f);  // at the edge, not a filled disc
+    // Softly off: outside the rim the fade spans several pixels, not a one-pixel outline.
+    int fading = 0;
+    for (int x = int(rimU * w); x < w; ++x) {
+        const float a = alphaAt((x + 0.5f) / w);
+        if (a > 0.1f * rim && a < 0.9f * rim) ++fading;
+    }
+    EXPECT_GE(fading, 3);
+    EXPECT_LT(alphaAt(0.999f), 0.05f);
 }
 
 TEST(ProceduralArtTest, CachesSizesSpritesAndNamesUnknownArt) {

@@ -112,6 +112,7 @@ TEST_F(Drawing, FillGeometry) {
         float areaFraction;
         // Expected bounds as fractions of the rect (x0, y0, x1, y1).
         float x0, y0, x1, y1;
+        float origin = 0;  // turns past the top where a radial fill starts
     };
     const Case cases[] = {
         {"radial half clockwise: the right half", Image::FillMethod::Radial360, 0.5f, true, 0.5f,
@@ -126,6 +127,16 @@ TEST_F(Drawing, FillGeometry) {
          1},
         {"radial full", Image::FillMethod::Radial360, 1, true, 1, 0, 0, 1, 1},
         {"radial over 1 clamps", Image::FillMethod::Radial360, 1.5f, true, 1, 0, 0, 1, 1},
+        {"radial half from the right: the bottom half", Image::FillMethod::Radial360, 0.5f, true,
+         0.5f, 0, 0, 1, 0.5f, 0.25f},
+        {"radial quarter from the left: top-left", Image::FillMethod::Radial360, 0.25f, true,
+         0.25f, 0, 0.5f, 0.5f, 1, 0.75f},
+        {"radial origin past a whole turn wraps", Image::FillMethod::Radial360, 0.5f, true, 0.5f,
+         0, 0, 1, 0.5f, 1.25f},
+        {"radial quarter counter-clockwise from the left: bottom-left",
+         Image::FillMethod::Radial360, 0.25f, false, 0.25f, 0, 0, 0.5f, 0.5f, 0.25f},
+        {"radial full from any origin", Image::FillMethod::Radial360, 1, true, 1, 0, 0, 1, 1,
+         0.3f},
         {"horizontal quarter from the left", Image::FillMethod::Horizontal, 0.25f, true, 0.25f, 0,
          0, 0.25f, 1},
         {"horizontal full", Image::FillMethod::Horizontal, 1, true, 1, 0, 0, 1, 1},
@@ -139,6 +150,7 @@ TEST_F(Drawing, FillGeometry) {
         img->fillMethod = c.method;
         img->fillAmount = c.amount;
         img->fillClockwise = c.clockwise;
+        img->fillOrigin = c.origin;
         const DrawList d = Draw();
         EXPECT_NEAR(TriangleArea(d), c.areaFraction * px.width * px.height, 0.5f);
         const Bounds b = BoundsOf(d);
