@@ -21,6 +21,20 @@ void AddClick(const Ref<SceneObject>& button, std::function<void()> listener) {
 
 }  // namespace
 
+ConfirmMessageController* ConfirmMessageController::Open(Scene& scene, const Template& boxTemplate,
+                                                         SceneObject* canvas, Question q) {
+    SceneObject* obj = scene.Instantiate(boxTemplate);
+    auto* box = obj ? obj->GetComponent<ConfirmMessageController>() : nullptr;
+    if (!box) return nullptr;
+    if (canvas) box->SetParent(*canvas);
+    box->SetConfirmTitle(q.title);
+    box->SetConfirmMessage(q.message);
+    box->SetPositiveButtonText(q.positive);
+    box->SetNegativeButtonText(q.negative);
+    box->AddPositiveListener(std::move(q.onPositive));
+    return box;
+}
+
 void ConfirmMessageController::Start() {
     gameObject().SetName("ConfirmMessage");
     grow_ = StartRoutine(GrowBox());

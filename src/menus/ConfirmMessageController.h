@@ -12,6 +12,9 @@
 
 namespace vm {
 
+class Scene;
+struct Template;
+
 class ConfirmMessageController : public Component {
   public:
     static constexpr float kGrowTime = 0.2f;
@@ -24,6 +27,16 @@ class ConfirmMessageController : public Component {
     Ref<SceneObject> positiveBtn;  // has a Button; its label is the first text below it
     Ref<SceneObject> negativeBtn;
     Ref<SceneObject> holder;  // the visible panel, whose scale is animated
+
+    // The texts and the effect of the positive button of one question.
+    struct Question {
+        std::string_view title, message, positive, negative;
+        std::function<void()> onPositive;
+    };
+    // Makes a box from the template, places it on the canvas (when there is one) and
+    // fills it in; null when the template makes no box.
+    static ConfirmMessageController* Open(Scene& scene, const Template& boxTemplate,
+                                          SceneObject* canvas, Question question);
 
     void Start() override;
 

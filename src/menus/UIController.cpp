@@ -29,9 +29,9 @@
 namespace vm {
 
 namespace {
-constexpr const char* kStateNames[kUIStateCount] = {
-    "main", "settings", "progress", "credits", "shop",    "players",
-    "game", "revive",   "final",    "tutorial", "ad"};
+constexpr const char* kStateNames[kUIStateCount] = {"main",  "settings", "progress", "credits",
+                                                    "shop",  "players",  "game",     "revive",
+                                                    "final", "tutorial", "ad"};
 constexpr Color kOpaqueBlack{0, 0, 0, 1};
 constexpr Color kClearBlack{0, 0, 0, 0};
 constexpr Color kOpaqueWhite{1, 1, 1, 1};
@@ -184,33 +184,20 @@ void UIController::ConfirmExit() {
         pausedScale_ = kExitTimeScale;
         Time::timeScale = 0;
     }
-    if (!confirmBoxTemplate) return;
-    SceneObject* box = scene().Instantiate(*confirmBoxTemplate);
-    temp_ = box;
-    auto* c = box->GetComponent<ConfirmMessageController>();
-    if (!c) return;
-    if (auto* cv = canvas.Get()) c->SetParent(*cv);
-    c->SetConfirmTitle("Exit");
-    c->SetConfirmMessage("Are you sure?");
-    c->SetPositiveButtonText("Exit");
-    c->SetNegativeButtonText("Cancel");
-    c->AddPositiveListener([] { SystemCalls::Quit(); });
+    OpenQuestion({"Exit", "Are you sure?", "Exit", "Cancel", [] { SystemCalls::Quit(); }});
 }
 
 void UIController::ResetProgress() {
+    OpenQuestion({"Reset Progress", "Are you sure?", "Reset", "Cancel", [] {
+                      if (auto* p = ProgressController::Instance.Get()) p->ResetProgressData();
+                  }});
+}
+
+void UIController::OpenQuestion(ConfirmMessageController::Question question) {
     if (!confirmBoxTemplate) return;
-    SceneObject* box = scene().Instantiate(*confirmBoxTemplate);
-    temp_ = box;
-    auto* c = box->GetComponent<ConfirmMessageController>();
-    if (!c) return;
-    if (auto* cv = canvas.Get()) c->SetParent(*cv);
-    c->SetConfirmTitle("Reset Progress");
-    c->SetConfirmMessage("Are you sure?");
-    c->SetPositiveButtonText("Reset");
-    c->SetNegativeButtonText("Cancel");
-    c->AddPositiveListener([] {
-        if (auto* p = ProgressController::Instance.Get()) p->ResetProgressData();
-    });
+    if (auto* box = ConfirmMessageController::Open(scene(), *confirmBoxTemplate, canvas.Get(),
+                                                   std::move(question)))
+        temp_ = &box->gameObject();
 }
 
 // --- button handlers ---
@@ -451,8 +438,7 @@ void UIController::SetFinalScoreText(const PerGameData& data, bool ifNewBest) {
     if (auto* t = finalScore.Get()) t->text = std::to_string(data.finalScore);
     if (auto* t = distanceTravelled.Get()) t->text = std::to_string(data.distanceTravelled) + " M";
     if (auto* t = auraCollected.Get()) t->text = std::to_string(data.auraCollected) + " Auras";
-    if (auto* t = missilesDodged.Get())
-        t->text = std::to_string(data.missilesDodged) + " Missiles";
+    if (auto* t = missilesDodged.Get()) t->text = std::to_string(data.missilesDodged) + " Missiles";
     if (auto* t = rockSmashed.Get()) t->text = std::to_string(data.rockSmashed) + " Rocks";
     if (auto* t = nearDeath.Get()) t->text = std::to_string(data.nearDeath) + " Near Death";
     if (countUp_) StopRoutine(countUp_);
@@ -493,8 +479,8 @@ Routine UIController::CountAndAlphaTransistion(int32_t start, int32_t end, Ref<T
     while (t <= 1) {
         SetTextColor(score, LerpColor(kClearBlack, kOpaqueWhite, t));
         if (auto* f = finalScore.Get())
-            f->text = std::to_string(static_cast<int32_t>(
-                static_cast<float>(start) + static_cast<float>(end - start) * t));
+            f->text = std::to_string(static_cast<int32_t>(static_cast<float>(start) +
+                                                          static_cast<float>(end - start) * t));
         do {
             co_await NextFrame{};
         } while (paused_);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string_view>
 
+#include "menus/ConfirmMessageController.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
@@ -153,6 +154,8 @@ class UIController : public Component {
     bool countingUp() const { return countingUp_; }
 
   private:
+    // The exit and reset questions: a confirm box on the canvas, remembered in temp_.
+    void OpenQuestion(ConfirmMessageController::Question question);
     Routine TransistionState(int index, float transistionTime);
     Routine FadeIn(float transistionTime);
     Routine FadeOut(float transistionTime);

@@ -231,19 +231,13 @@ void PlayerUpgradeManager::OnRocketPurchaseClicked() {
     }
     SceneObject* parent = canvas.Get();
     if (!confirmBoxTemplate || !parent) return;
-    SceneObject* obj = scene().Instantiate(*confirmBoxTemplate);
-    auto* box = obj ? obj->GetComponent<ConfirmMessageController>() : nullptr;
-    if (!box) return;
-    box->SetParent(*parent);
-    box->SetConfirmTitle("Confirm Unlock?");
-    box->SetConfirmMessage("Use " + std::to_string(s.entry->price) + " Auras to unlock " +
-                           s.entry->name + " spaceship.");
-    box->SetPositiveButtonText("Unlock");
-    box->SetNegativeButtonText("Cancel");
+    const std::string message = "Use " + std::to_string(s.entry->price) + " Auras to unlock " +
+                                s.entry->name + " spaceship.";
     Ref<PlayerUpgradeManager> self(this);
-    box->AddPositiveListener([self] {
-        if (auto* m = self.Get()) m->UnlockCurrentPlayer();
-    });
+    ConfirmMessageController::Open(scene(), *confirmBoxTemplate, parent,
+                                   {"Confirm Unlock?", message, "Unlock", "Cancel", [self] {
+                                        if (auto* m = self.Get()) m->UnlockCurrentPlayer();
+                                    }});
 }
 
 void PlayerUpgradeManager::UnlockCurrentPlayer() {

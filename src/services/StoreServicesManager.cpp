@@ -181,19 +181,26 @@ void M::CloseLoading() {
     if (auto* ui = UIController::Instance.Get()) ui->CloseLoading();
 }
 
+// Both cloud reads and writes start by opening the one saved game; the answer comes
+// back to `onOpened` unless this controller is gone by then.
+void M::OpenCloudGame(SavedGamesClient& saved,
+                      void (M::*onOpened)(SavedGameRequestStatus, const SavedGameMetadata&)) {
+    Ref<M> self(this);
+    saved.OpenWithAutomaticConflictResolution(
+        std::string(filename), DataSource::ReadCacheOrNetwork,
+        ConflictResolutionStrategy::UseLongestPlaytime,
+        [self, onOpened](SavedGameRequestStatus s, const SavedGameMetadata& g) {
+            if (auto* m = self.Get()) (m->*onOpened)(s, g);
+        });
+}
+
 void M::ReadCloudData() {
     auto* saved = savedGames();
     if (!IsAuthenticated() || !saved) {
         Log::Debug("Authentication is Reuqired for Reading...");
         return;
     }
-    Ref<M> self(this);
-    saved->OpenWithAutomaticConflictResolution(
-        std::string(filename), DataSource::ReadCacheOrNetwork,
-        ConflictResolutionStrategy::UseLongestPlaytime,
-        [self](SavedGameRequestStatus s, const SavedGameMetadata& g) {
-            if (auto* m = self.Get()) m->OnSavedGameOpenedForReading(s, g);
-        });
+    OpenCloudGame(*saved, &M::OnSavedGameOpenedForReading);
     Log::Debug("Intiaiting Cloud Read...");
     ++counts.cloudReads;
     StartRoutine(LoadData());
@@ -241,13 +248,7 @@ void M::WriteCloudData() {
         Log::Debug("Authentication is Reuqired for Writing...");
         return;
     }
-    Ref<M> self(this);
-    saved->OpenWithAutomaticConflictResolution(
-        std::string(filename), DataSource::ReadCacheOrNetwork,
-        ConflictResolutionStrategy::UseLongestPlaytime,
-        [self](SavedGameRequestStatus s, const SavedGameMetadata& g) {
-            if (auto* m = self.Get()) m->OnSavedGameOpenedForWriting(s, g);
-        });
+    OpenCloudGame(*saved, &M::OnSavedGameOpenedForWriting);
     Log::Debug("Intiaiting Cloud Write...");
     ++counts.cloudWrites;
 }

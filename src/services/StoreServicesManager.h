@@ -101,6 +101,9 @@ class StoreServicesManager : public Component, public IStoreServices {
     void CloseLoading();
     GameServicesClient* games() const;
     SavedGamesClient* savedGames() const;
+    void OpenCloudGame(SavedGamesClient& saved,
+                       void (StoreServicesManager::*onOpened)(SavedGameRequestStatus,
+                                                              const SavedGameMetadata&));
 };
 
 }  // namespace vm
