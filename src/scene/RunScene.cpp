@@ -1,7 +1,10 @@
 // The run's part of the scene: the rocket templates (assets/rockets.json) and the camera,
 // background, effect templates, game controller and the stand-in controllers
 // (assets/run.json); then what the options ask for at start-up.
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Assets.h"
 #include "Builders.h"
@@ -9,6 +12,7 @@
 #include "atmosphere/SoundManager.h"
 #include "menus/UIController.h"
 #include "platform/app/App.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
@@ -44,6 +48,49 @@ RocketData ReadRocket(const AssetFile& f, const nlohmann::json& r, const std::st
     d.ifBought = f.Bool(r, path, "ifBought");
     return d;
 }
+
+std::shared_ptr<Material> AdditiveMaterial() {
+    auto m = std::make_shared<Material>();
+    m->additive = true;
+    return m;
+}
+
+// Makes the engine's flame lick: its length and width follow two smooth noises of the game
+// time (so a paused game holds it still), about a dozen changes a second.
+class FlameFlicker : public Component {
+  public:
+    struct Part {
+        Ref<SpriteRenderer> renderer;
+        Vec2 size;
+    };
+    std::vector<Part> parts;
+    uint32_t seed = 0;
+
+    void LateUpdate() override {
+        const float t = static_cast<float>(Time::time) * 14.f;
+        const float length = 0.78f + 0.34f * Noise(t, 0u);
+        const float width = 0.9f + 0.16f * Noise(t * 1.3f, 1u);
+        for (const Part& p : parts)
+            if (SpriteRenderer* r = p.renderer.Get()) r->size = {p.size.x * length, p.size.y * width};
+    }
+
+  private:
+    float Hash(int32_t i, uint32_t channel) const {
+        uint32_t h = static_cast<uint32_t>(i) * 747796405u + (seed * 2u + channel) * 2891336453u;
+        h ^= h >> 16;
+        h *= 2246822519u;
+        h ^= h >> 13;
+        return static_cast<float>(h & 0xffffu) / 65535.f;
+    }
+    // Value noise in [0, 1], smooth between whole steps.
+    float Noise(float t, uint32_t channel) const {
+        const float f = std::floor(t);
+        const float u = t - f;
+        const float s = u * u * (3.f - 2.f * u);
+        const auto i = static_cast<int32_t>(f);
+        return Hash(i, channel) + (Hash(i + 1, channel) - Hash(i, channel)) * s;
+    }
+};
 
 void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, Color tint,
                  const RocketBody& body) {
@@ -90,33 +137,59 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     SceneObject* flameObj = scene.CreateObject("EngineFlame", &o);
     flameObj->transform().SetLocalPosition({-body.collider.x * 0.5f, 0, 0});
     flameObj->transform().SetLocalRotation(Quat::FromZ(180.f));
-    // A flame, not a dotted line: many short-lived additive puffs, white-hot at the nozzle,
-    // through the rocket's flame colour to a red that fades, over a soft glow.
+    // The flame: a painted tongue of fire at the nozzle that flickers in length and width,
+    // a plume of puffs behind it that cools from yellow through orange and red to smoke,
+    // and a soft added glow that lights the dark. Painted, not added, so it stays orange
+    // on a pale sky; none of it takes the scene's ambient light (fire makes its own).
     auto* flame = flameObj->AddComponent<ParticleSystem>();
-    flame->rateOverTime = 240.f;
-    flame->maxParticles = 80;
-    flame->startLifetime = 0.07f;
-    flame->startLifetimeMax = 0.16f;
-    flame->startSpeed = 7.f;
-    flame->startSpeedMax = 11.f;
-    flame->startSize = 0.5f;
-    flame->startSizeMax = 0.75f;
-    flame->spreadDegrees = 10.f;
+    flame->rateOverTime = 300.f;
+    flame->maxParticles = 160;
+    flame->startLifetime = 0.16f;
+    flame->startLifetimeMax = 0.3f;
+    flame->startSpeed = 6.f;
+    flame->startSpeedMax = 9.f;
+    flame->startSize = 0.65f;
+    flame->startSizeMax = 0.95f;
+    flame->spreadDegrees = 9.f;
+    flame->drag = 2.f;
     flame->startColor = Color::White();
-    flame->colorOverLifetime = Gradient(
-        {{{1.f, 0.97f, 0.85f, 1}, 0.f}, {body.flame, 0.35f}, {{0.85f, 0.2f, 0.08f, 1}, 1.f}},
-        {{1.f, 0.f}, {0.8f, 0.5f}, {0.f, 1.f}});
-    flame->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.25f);
-    flame->material = std::make_shared<Material>();
-    flame->material->additive = true;
-    flame->sortingOrder = 9;
+    flame->colorOverLifetime =
+        Gradient({{{1.f, 0.93f, 0.6f, 1}, 0.f},
+                  {body.flame.WithAlpha(1.f), 0.22f},
+                  {{0.86f, 0.24f, 0.07f, 1}, 0.5f},
+                  {{0.42f, 0.38f, 0.38f, 1}, 1.f}},
+                 {{0.95f, 0.f}, {0.8f, 0.35f}, {0.35f, 0.7f}, {0.f, 1.f}});
+    flame->sizeOverLifetime = Curve::Linear(0.f, 0.9f, 1.f, 1.6f);
+    flame->receivesAmbient = false;
+    flame->sortingOrder = 7;
+    SceneObject* tongue = scene.CreateObject("Tongue", flameObj);
+    tongue->transform().SetLocalPosition({-0.2f, 0, 0});
+    auto* outer = tongue->AddComponent<SpriteRenderer>();
+    outer->sprite = ProceduralArt::MakeSprite("flame");
+    outer->sprite.pivot = {0.f, 0.5f};
+    outer->size = {4.f, 1.15f};
+    outer->receivesAmbient = false;
+    outer->sortingOrder = 8;
+    SceneObject* core = scene.CreateObject("Core", flameObj);
+    core->transform().SetLocalPosition({-0.2f, 0, 0});
+    auto* inner = core->AddComponent<SpriteRenderer>();
+    inner->sprite = outer->sprite;
+    inner->size = {2.f, 0.6f};
+    inner->color = {1.f, 1.f, 0.92f, 0.9f};
+    inner->receivesAmbient = false;
+    inner->sortingOrder = 9;
     SceneObject* nozzle = scene.CreateObject("NozzleGlow", flameObj);
-    nozzle->transform().SetLocalPosition({0.25f, 0, 0});
+    nozzle->transform().SetLocalPosition({0.4f, 0, 0});
     auto* glow = nozzle->AddComponent<SpriteRenderer>();
-    glow->sprite = ProceduralArt::MakeSprite("glow", 1.6f);
-    glow->color = body.flame.WithAlpha(0.55f);
-    glow->material = flame->material;
-    glow->sortingOrder = 8;
+    glow->sprite = ProceduralArt::MakeSprite("glow", 1.f);
+    glow->size = {3.2f, 2.f};
+    glow->color = body.flame.WithAlpha(0.65f);
+    glow->material = AdditiveMaterial();
+    glow->receivesAmbient = false;
+    glow->sortingOrder = 6;
+    auto* flicker = flameObj->AddComponent<FlameFlicker>();
+    flicker->parts = {{outer, outer->size}, {inner, inner->size}, {glow, glow->size}};
+    flicker->seed = static_cast<uint32_t>(o.handle().index);
 
     auto* pm = o.AddComponent<PlayerMovement>();
     pm->data = data;
@@ -148,12 +221,6 @@ ParticleSystem* Burst(SceneObject& o, int count, Vec2 speed, Vec2 lifetime, Vec2
     ps->maxParticles = std::max(1, count);
     ps->sortingLayerName = "Front";
     return ps;
-}
-
-std::shared_ptr<Material> AdditiveMaterial() {
-    auto m = std::make_shared<Material>();
-    m->additive = true;
-    return m;
 }
 
 // An effect from its look. Explosions are a flash, a fireball in the look's colour, smoke
