@@ -112,7 +112,8 @@ Template MissileTemplate(const ObjectsTuning& t) {
                         auto* box = root.AddComponent<BoxCollider2D>();
                         box->size = m.collider;
                         AddSprite(Child(root, "Glow", {-m.size.x * 0.45f, 0, 0}), "glow",
-                                  {m.glowSize, m.glowSize}, m.glowColor, 4);
+                                  {m.glowSize, m.glowSize}, m.glowColor, 4)
+                            ->receivesAmbient = false;
                         AddSprite(root, "missile", m.size, m.color, 6);
                         AddTrail(Child(root, "Trail", {-m.size.x * 0.5f, 0, 0}), m.trail, 3);
                     }};
@@ -127,7 +128,8 @@ Template MeteorTemplate(const ObjectsTuning& t) {
                         auto* circle = root.AddComponent<CircleCollider2D>();
                         circle->radius = m.radius;
                         SceneObject& glow = Child(root, "Glow");
-                        AddSprite(glow, "glow", {m.glowSize, m.glowSize}, m.glowColor, 4);
+                        AddSprite(glow, "glow", {m.glowSize, m.glowSize}, m.glowColor, 4)
+                            ->receivesAmbient = false;
                         glow.AddComponent<LockRotation>();
                         AddSprite(root, "rock", {1.2f, 1.2f}, m.color, 6);
                         SceneObject& trail = Child(root, "Trail");
@@ -165,9 +167,12 @@ Template AuraTemplate(const ObjectsTuning& t) {
             auto* circle = root.AddComponent<CircleCollider2D>();
             circle->radius = a.radius;
             circle->isTrigger = true;
-            AddSprite(Child(root, "Glow"), "glow", {a.glowSize, a.glowSize}, a.glowColor, 0);
-            AddSprite(root, "softCircle", {a.size * 0.7f, a.size * 0.7f}, a.color, 1);
-            AddSprite(Child(root, "Ring"), "ring", {a.size, a.size}, a.ringColor, 2);
+            // Auras give off their own light: the night's ambient must not dull them.
+            for (SpriteRenderer* r :
+                 {AddSprite(Child(root, "Glow"), "glow", {a.glowSize, a.glowSize}, a.glowColor, 0),
+                  AddSprite(root, "softCircle", {a.size * 0.7f, a.size * 0.7f}, a.color, 1),
+                  AddSprite(Child(root, "Ring"), "ring", {a.size, a.size}, a.ringColor, 2)})
+                r->receivesAmbient = false;
         }};
 }
 
@@ -180,8 +185,12 @@ Template ShieldTemplate(const ObjectsTuning& t) {
             auto* circle = root.AddComponent<CircleCollider2D>();
             circle->radius = s.radius;
             circle->isTrigger = true;
-            AddSprite(Child(root, "Glow"), "glow", {s.glowSize, s.glowSize}, s.glowColor, 0);
-            AddSprite(root, "bubble", {s.size, s.size}, s.color, 2);
+            for (SpriteRenderer* r :
+                 {AddSprite(Child(root, "Glow"), "glow", {s.glowSize, s.glowSize}, s.glowColor, 0),
+                  AddSprite(root, "bubble", {s.size, s.size}, s.color, 2),
+                  AddSprite(Child(root, "Emblem"), "shieldIcon", {s.size * 0.58f, s.size * 0.58f},
+                            Color::White(), 3)})
+                r->receivesAmbient = false;
         }};
 }
 

@@ -112,6 +112,7 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     bubble->sprite = ProceduralArt::MakeSprite("bubble", body.bubbleSize);
     bubble->color = {0.6f, 0.9f, 1.f, 0.f};
     bubble->sortingOrder = 11;
+    bubble->receivesAmbient = false;
     bubble->SetEnabled(false);
     auto* look = shield->AddComponent<SurroundShieldLook>();
     look->animator = anim;
@@ -220,6 +221,7 @@ ParticleSystem* Burst(SceneObject& o, int count, Vec2 speed, Vec2 lifetime, Vec2
     ps->spreadDegrees = 360.f;
     ps->maxParticles = std::max(1, count);
     ps->sortingLayerName = "Front";
+    ps->receivesAmbient = false;  // fire and light; smoke and debris take it back
     return ps;
 }
 
@@ -252,13 +254,15 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
             return;
         }
         // The fireball: hot white, through the look's colour to a dark red that fades.
-        auto* fire = Burst(o, e.count, e.speed * 0.6f, e.lifetime, e.size * 2.6f);
+        auto* fire = Burst(o, e.count, e.speed * 0.6f, e.lifetime, e.size * 3.f);
         fire->drag = 3.5f;
         fire->startColor = Color::White();
-        fire->colorOverLifetime =
-            Gradient({{hot, 0.f}, {e.color, 0.25f}, {{0.45f, 0.08f, 0.04f, 1}, 1.f}},
-                     {{1.f, 0.f}, {0.9f, 0.4f}, {0.f, 1.f}});
-        fire->sizeOverLifetime = Curve::Linear(0.f, 0.5f, 1.f, 1.5f);
+        fire->colorOverLifetime = Gradient({{{1.f, 0.9f, 0.55f, 1}, 0.f},
+                                            {e.color, 0.12f},
+                                            {{0.62f, 0.14f, 0.05f, 1}, 0.5f},
+                                            {{0.2f, 0.12f, 0.1f, 1}, 1.f}},
+                                           {{1.f, 0.f}, {0.9f, 0.4f}, {0.f, 1.f}});
+        fire->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 1.6f);
         // Painted, not added: an orange fireball must read as orange on a bright sky too.
         // The flash: one bright disc for a few frames.
         auto* flash = Burst(*scene.CreateObject("Flash", &o), 1, {0, 0}, {0.14f, 0.14f},
@@ -269,6 +273,26 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         flash->sprite = ProceduralArt::MakeSprite("glow");
         flash->material = AdditiveMaterial();
         flash->sortingOrder = 2;
+        // The shock: a ring of light thrown out from the centre in a few frames.
+        auto* shock = Burst(*scene.CreateObject("Shock", &o), 1, {0, 0}, {0.32f, 0.32f},
+                            {e.size.y * 12.f, e.size.y * 12.f});
+        shock->startColor = {1.f, 0.9f, 0.7f, 0.9f};
+        shock->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
+        shock->sizeOverLifetime = Curve::Linear(0.f, 0.15f, 1.f, 1.f);
+        shock->sprite = ProceduralArt::MakeSprite("ring");
+        shock->material = AdditiveMaterial();
+        shock->sortingOrder = 3;
+        // Embers: bright sparks flung out fast, slowing and falling as they cool.
+        auto* embers = Burst(*scene.CreateObject("Embers", &o), e.count / 2, e.speed * 1.3f,
+                             e.lifetime * 0.8f, {0.18f, 0.35f});
+        embers->drag = 1.5f;
+        embers->gravity = 6.f;
+        embers->startColor = {1.f, 0.85f, 0.5f, 1};
+        embers->colorOverLifetime = Gradient({{Color::White(), 0.f}, {e.color, 0.5f}, {e.color, 1.f}},
+                                             {{1.f, 0.f}, {1.f, 0.6f}, {0.f, 1.f}});
+        embers->sprite = ProceduralArt::MakeSprite("spark");
+        embers->material = AdditiveMaterial();
+        embers->sortingOrder = 4;
         // Smoke: grey puffs that swell, drift up and thin out.
         auto* smoke = Burst(*scene.CreateObject("Smoke", &o), e.count / 4, e.speed * 0.25f,
                             e.lifetime * 1.1f, e.size * 2.5f);
@@ -279,6 +303,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         smoke->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 2.2f);
         smoke->sprite = ProceduralArt::MakeSprite("cloud");
         smoke->sortingOrder = -1;
+        smoke->receivesAmbient = true;
         // Debris: small dark chips thrown fast, falling.
         auto* debris = Burst(*scene.CreateObject("Debris", &o), e.count / 3, e.speed * 1.2f,
                              e.lifetime, {0.25f, 0.55f});
@@ -288,6 +313,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         debris->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {1.f, 0.7f}, {0.f, 1.f}});
         debris->sprite = ProceduralArt::MakeSprite("rock");
         debris->sortingOrder = 1;
+        debris->receivesAmbient = true;
     };
     return t;
 }

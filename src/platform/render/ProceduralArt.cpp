@@ -561,6 +561,35 @@ std::shared_ptr<Texture> Bubble() {
     return Make("bubble", c);
 }
 
+// The emblem inside a shield pickup: a heraldic shield in deep blue with a white border and
+// a lit upper half, so the pickup reads on a pale sky as on a dark one.
+std::shared_ptr<Texture> ShieldIcon() {
+    Canvas c(96, 96);
+    // The outline of a shield: straight shoulders, sides curving to a point at the bottom.
+    auto shield = [](Vec2 p, float inset) {
+        const float x = std::fabs(p.x - 0.5f);
+        const float top = 0.9f - inset, bottom = 0.08f + inset * 1.6f;
+        if (p.y > top || p.y < bottom) return 1.f;
+        const float t = (top - p.y) / (top - bottom);  // 0 at the top, 1 at the point
+        // Straight sides, then a parabola that meets the axis at an angle: a point.
+        const float u = Clamp01((t - 0.4f) / 0.6f);
+        const float half = (0.4f - inset) * (1.f - u * u);
+        return x - half;
+    };
+    c.Shape([&](Vec2 p, float& d) {
+        d = shield(p, 0.f);
+        return Color{1, 1, 1, 1};
+    });
+    c.Shape([&](Vec2 p, float& d) {
+        d = shield(p, 0.08f);
+        const Color deep{0.08f, 0.36f, 0.82f, 1}, light{0.35f, 0.72f, 1.f, 1};
+        Color col = Mix(deep, light, Clamp01((p.y - 0.2f) / 0.7f));
+        if (p.x < 0.5f && p.y > 0.48f) col = Shade(col, 1.18f);  // lit quarter
+        return col;
+    });
+    return Make("shieldIcon", c);
+}
+
 // Far ridges: broad, soft peaks.
 float RidgeTop(float x) {
     float y = 0.35f + 0.28f * std::sin(x * 6.2831853f * 2.f + 0.6f) * 0.5f;
@@ -881,6 +910,7 @@ constexpr Entry kArt[] = {{"white", White},
                           {"cloud", Cloud},
                           {"mountain", Mountain},
                           {"bubble", Bubble},
+                          {"shieldIcon", ShieldIcon},
                           {"ridge", Ridge},
                           {"crags", Crags},
                           {"spires", Spires},
