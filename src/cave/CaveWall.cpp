@@ -122,8 +122,7 @@ void CaveWall::AddLeadingCap(Vec2 point, float capDepth, const CaveLook& look) {
     rims.push_back(Color::Clear());
 }
 
-void CaveWall::SetStripPair(size_t pair, Vec3 edge, Color face, Color rim,
-                            const CaveLook& look) {
+void CaveWall::SetStripPair(size_t pair, Vec3 edge, Color face, Color rim, const CaveLook& look) {
     const size_t v = 2 * pair;
     facePositions_[v] = edge;
     facePositions_[v + 1] = edge + Vec3{0, side * look.faceDepth, 0};
