@@ -32,13 +32,13 @@ void SetGhosts(b2Fixture* forward, b2Fixture* reversed, bool front, b2Vec2 ghost
     (front ? f->m_prevVertex : f->m_nextVertex) = ghost;
     (front ? r->m_nextVertex : r->m_prevVertex) = ghost;
 }
-// A chain fixture given new points of the same count moves its broad-phase proxies as a
-// moved body's fixtures do, and the world looks for its new contacts at the start of the
-// next step, as it does for a new fixture. Box2D keeps both steps to itself; these reach
-// them without a copy of its internals.
+// A chain fixture given new points of the same count moves its broad-phase proxies as the
+// fixtures of a body that was moved in place do (b2Fixture::Synchronize with the same
+// transform twice), and the world looks for its new contacts at the start of the next step,
+// as it does for a new fixture. Box2D keeps the proxies and that flag to itself.
 struct FixtureAccess : b2Fixture {
-    using SyncFn = void (b2Fixture::*)(b2BroadPhase*, const b2Transform&, const b2Transform&);
-    static SyncFn Sync() { return &FixtureAccess::Synchronize; }
+    static b2FixtureProxy* b2Fixture::*Proxies() { return &FixtureAccess::m_proxies; }
+    static int32 b2Fixture::*ProxyCount() { return &FixtureAccess::m_proxyCount; }
 };
 // The flag is private; an explicit instantiation may name it (and checks that it exists).
 bool b2World::*NewContactsFlag();
@@ -526,8 +526,21 @@ bool EdgeCollider2D::ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next) {
     b2BroadPhase* broadPhase =
         &const_cast<b2ContactManager&>(w.world.GetContactManager()).m_broadPhase;
     const b2Transform& xf = body_->GetTransform();
-    (it->forward->*FixtureAccess::Sync())(broadPhase, xf, xf);
-    (it->reversed->*FixtureAccess::Sync())(broadPhase, xf, xf);
+    b2FixtureProxy* fp = it->forward->*FixtureAccess::Proxies();
+    b2FixtureProxy* rp = it->reversed->*FixtureAccess::Proxies();
+    const bool inBroadPhase = it->forward->*FixtureAccess::ProxyCount() == edges &&
+                              it->reversed->*FixtureAccess::ProxyCount() == edges;
+    const b2Vec2 still(0, 0);
+    // Each edge's two proxies (one per twin, the same box) one after the other: the second
+    // goes down the tree the first just went down.
+    for (int j = 0; inBroadPhase && j < edges; ++j) {
+        b2FixtureProxy& a = fp[j];
+        b2FixtureProxy& b = rp[edges - 1 - j];
+        f->ComputeAABB(&a.aabb, xf, j);
+        b.aabb = a.aabb;
+        broadPhase->MoveProxy(a.proxyId, a.aabb, still);
+        broadPhase->MoveProxy(b.proxyId, b.aabb, still);
+    }
     w.world.*NewContactsFlag() = true;
     newFixtures_.push_back(it->forward);
     newFixtures_.push_back(it->reversed);
