@@ -74,6 +74,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     Scene& scene = owner_->scene();
+    Transform* old = parent_;
     if (parent_) {
         std::erase(parent_->children_, this);
     } else {
@@ -81,7 +82,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) {
-        parent_->children_.push_back(this);
+        // Room for the old parent's children as well: pooled objects shuttle between their
+        // pool and the parent they are placed under, and then only the first trip allocates.
+        auto& kids = parent_->children_;
+        if (kids.size() == kids.capacity()) {
+            const size_t more = old ? old->children_.size() : 0;
+            kids.reserve(std::max(2 * kids.size(), kids.size() + more + 1));
+        }
+        kids.push_back(this);
     } else {
         owner_->AttachRoot();
     }
