@@ -291,7 +291,11 @@ bool EdgeCollider2D::Shiftable() const {
 }
 
 void EdgeCollider2D::SetPoints(const std::vector<Vec2>& points) {
-    points_ = points;
+    SetPoints(points.data(), points.size());
+}
+
+void EdgeCollider2D::SetPoints(const Vec2* points, size_t count) {
+    if (points != points_.data()) points_.assign(points, points + count);
     if (Shiftable()) {
         ReadBodyFrame();
         TakePoints();
@@ -302,13 +306,17 @@ void EdgeCollider2D::SetPoints(const std::vector<Vec2>& points) {
 }
 
 void EdgeCollider2D::ShiftPoints(const std::vector<Vec2>& points, size_t dropped) {
+    ShiftPoints(points.data(), points.size(), dropped);
+}
+
+void EdgeCollider2D::ShiftPoints(const Vec2* points, size_t count, size_t dropped) {
     const size_t old = points_.size();
-    if (!Shiftable() || dropped > old || points.size() + dropped < old ||
+    if (!Shiftable() || dropped > old || count + dropped < old ||
         builtSource_.size() != built_.size()) {
-        SetPoints(points);
+        SetPoints(points, count);
         return;
     }
-    points_ = points;
+    if (points != points_.data()) points_.assign(points, points + count);
     ReadBodyFrame();
     // The built points that came from the dropped ones lead the list. Sources count points
     // from the last whole list on, so those of the kept points stay as they are.

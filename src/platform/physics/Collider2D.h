@@ -139,10 +139,12 @@ class PolygonCollider2D : public Collider2D {
 class EdgeCollider2D : public Collider2D {
   public:
     void SetPoints(const std::vector<Vec2>& points);
+    void SetPoints(const Vec2* points, size_t count);
     // The same for a list known to be the current one with `dropped` points taken off the
     // front and the points past the old ones added at the back: only the added points are
     // read and no search for the overlap is made.
     void ShiftPoints(const std::vector<Vec2>& points, size_t dropped);
+    void ShiftPoints(const Vec2* points, size_t count, size_t dropped);
     const std::vector<Vec2>& points() const { return points_; }
     size_t pointCount() const { return points_.size(); }
     // Box2D fixtures of the chain (two per chunk; for tests and benchmarks).
