@@ -34,8 +34,10 @@ void SetGhosts(b2Fixture* forward, b2Fixture* reversed, bool front, b2Vec2 ghost
 }
 // A chain fixture given new points of the same count moves its broad-phase proxies as the
 // fixtures of a body that was moved in place do (b2Fixture::Synchronize with the same
-// transform twice), and the world looks for its new contacts at the start of the next step,
-// as it does for a new fixture. Box2D keeps the proxies and that flag to itself.
+// transform twice: each proxy in turn, in the same order, so that the tree and the contacts
+// found come out as they would for new fixtures), and the world looks for its new contacts
+// at the start of the next step, as it does for a new fixture. Box2D keeps the proxies and
+// that flag to itself.
 struct FixtureAccess : b2Fixture {
     static b2FixtureProxy* b2Fixture::*Proxies() { return &FixtureAccess::m_proxies; }
     static int32 b2Fixture::*ProxyCount() { return &FixtureAccess::m_proxyCount; }
@@ -543,20 +545,15 @@ bool EdgeCollider2D::ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next) {
     b2BroadPhase* broadPhase =
         &const_cast<b2ContactManager&>(w.world.GetContactManager()).m_broadPhase;
     const b2Transform& xf = body_->GetTransform();
-    b2FixtureProxy* fp = it->forward->*FixtureAccess::Proxies();
-    b2FixtureProxy* rp = it->reversed->*FixtureAccess::Proxies();
-    const bool inBroadPhase = it->forward->*FixtureAccess::ProxyCount() == edges &&
-                              it->reversed->*FixtureAccess::ProxyCount() == edges;
     const b2Vec2 still(0, 0);
-    // Each edge's two proxies (one per twin, the same box) one after the other: the second
-    // goes down the tree the first just went down.
-    for (int j = 0; inBroadPhase && j < edges; ++j) {
-        b2FixtureProxy& a = fp[j];
-        b2FixtureProxy& b = rp[edges - 1 - j];
-        f->ComputeAABB(&a.aabb, xf, j);
-        b.aabb = a.aabb;
-        broadPhase->MoveProxy(a.proxyId, a.aabb, still);
-        broadPhase->MoveProxy(b.proxyId, b.aabb, still);
+    for (b2Fixture* fixture : {it->forward, it->reversed}) {
+        b2FixtureProxy* proxies = fixture->*FixtureAccess::Proxies();
+        const int32 count = fixture->*FixtureAccess::ProxyCount();
+        for (int32 j = 0; j < count; ++j) {
+            b2FixtureProxy& proxy = proxies[j];
+            fixture->GetShape()->ComputeAABB(&proxy.aabb, xf, proxy.childIndex);
+            broadPhase->MoveProxy(proxy.proxyId, proxy.aabb, still);
+        }
     }
     w.world.*NewContactsFlag() = true;
     newFixtures_.push_back(it->forward);
