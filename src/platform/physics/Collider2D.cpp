@@ -32,6 +32,21 @@ void SetGhosts(b2Fixture* forward, b2Fixture* reversed, bool front, b2Vec2 ghost
     (front ? f->m_prevVertex : f->m_nextVertex) = ghost;
     (front ? r->m_nextVertex : r->m_prevVertex) = ghost;
 }
+// A chain fixture given new points of the same count moves its broad-phase proxies as the
+// fixtures of a body that was moved in place do (b2Fixture::Synchronize with the same
+// transform twice), and the world looks for its new contacts at the start of the next step,
+// as it does for a new fixture. Box2D keeps the proxies and that flag to itself.
+struct FixtureAccess : b2Fixture {
+    static b2FixtureProxy* b2Fixture::*Proxies() { return &FixtureAccess::m_proxies; }
+    static int32 b2Fixture::*ProxyCount() { return &FixtureAccess::m_proxyCount; }
+};
+// The flag is private; an explicit instantiation may name it (and checks that it exists).
+bool b2World::*NewContactsFlag();
+template <bool b2World::*Flag>
+struct NewContactsFlagOf {
+    friend bool b2World::*NewContactsFlag() { return Flag; }
+};
+template struct NewContactsFlagOf<&b2World::m_newContacts>;
 }  // namespace
 
 std::string_view Collider2D::tag() const {
@@ -355,6 +370,7 @@ void EdgeCollider2D::BuildShape(b2Body*, Vec2) {
     // Every chunk has an edge at least, so chunks are fewer than points.
     const size_t chunks = std::max(chunks_.capacity(), built_.size() + 8);
     for (auto* c : {&chunks_, &newChunks_}) c->reserve(chunks);
+    spares_.reserve(chunks);
     for (auto* f : {&fixtures_, &newFixtures_}) f->reserve(2 * chunks);
     next_.reserve(built_.capacity());
     nextSource_.reserve(builtSource_.capacity());
@@ -372,6 +388,10 @@ void EdgeCollider2D::BuildRange(int first, int last) {
         const int e = first + edges * c / count;  // chunks of even size
         const b2Vec2 prev = s > 0 ? at(s - 1) : Ghost(at(0), at(1));
         const b2Vec2 next = e < n - 1 ? at(e + 1) : Ghost(at(n - 1), at(n - 2));
+        if (!spares_.empty() && ReuseSpare(s, e, prev, next)) {
+            s = e;
+            continue;
+        }
         sc.clear();
         for (int i = s; i <= e; ++i) sc.push_back(at(i));
         // Box2D chains collide on one side only; a reversed twin blocks the other side.
@@ -436,8 +456,15 @@ void EdgeCollider2D::ApplyShift(int k) {
     newFixtures_.clear();
     // Box2D ends the contacts of the fixtures destroyed here; the new ones are found in the
     // next step, so a body touching across them neither exits nor enters again.
+    // Chunks dropped whole are kept until the new ones are built: one of the same length
+    // is rewritten in place rather than destroyed and made again.
+    spares_.clear();
     size_t i = 0;
-    while (chunks_[i].last <= k) DestroyChunk(i++);  // the last chunk ends past k
+    while (chunks_[i].last <= k) {  // the last chunk ends past k
+        spares_.push_back(
+            {fixtures_[2 * i], fixtures_[2 * i + 1], chunks_[i].last - chunks_[i].first});
+        ++i;
+    }
     if (chunks_[i].first < k) {
         const int last = chunks_[i].last - k;
         DestroyChunk(i++);
@@ -470,10 +497,57 @@ void EdgeCollider2D::ApplyShift(int k) {
             BuildRange(kept, n2 - 1);
         }
     }
+    for (const Spare& sp : spares_) {
+        body_->DestroyFixture(sp.forward);
+        body_->DestroyFixture(sp.reversed);
+    }
+    spares_.clear();
     chunks_.swap(newChunks_);
     fixtures_.swap(newFixtures_);
     built_.swap(next_);
     builtSource_.swap(nextSource_);
+}
+
+bool EdgeCollider2D::ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next) {
+    const int edges = last - first;
+    auto it = std::find_if(spares_.begin(), spares_.end(),
+                           [edges](const Spare& sp) { return sp.edges == edges; });
+    if (it == spares_.end()) return false;
+    auto* f = static_cast<b2ChainShape*>(it->forward->GetShape());
+    auto* r = static_cast<b2ChainShape*>(it->reversed->GetShape());
+    for (int j = 0; j <= edges; ++j) {
+        const b2Vec2 p = B2(next_[static_cast<size_t>(first + j)]);
+        f->m_vertices[j] = p;
+        r->m_vertices[edges - j] = p;
+    }
+    f->m_prevVertex = r->m_nextVertex = prev;
+    f->m_nextVertex = r->m_prevVertex = next;
+    PhysicsWorld::Impl& w = *PhysicsWorld::Of(scene())->impl_;
+    b2BroadPhase* broadPhase =
+        &const_cast<b2ContactManager&>(w.world.GetContactManager()).m_broadPhase;
+    const b2Transform& xf = body_->GetTransform();
+    b2FixtureProxy* fp = it->forward->*FixtureAccess::Proxies();
+    b2FixtureProxy* rp = it->reversed->*FixtureAccess::Proxies();
+    const bool inBroadPhase = it->forward->*FixtureAccess::ProxyCount() == edges &&
+                              it->reversed->*FixtureAccess::ProxyCount() == edges;
+    const b2Vec2 still(0, 0);
+    // Each edge's two proxies (one per twin, the same box) one after the other: the second
+    // goes down the tree the first just went down.
+    for (int j = 0; inBroadPhase && j < edges; ++j) {
+        b2FixtureProxy& a = fp[j];
+        b2FixtureProxy& b = rp[edges - 1 - j];
+        f->ComputeAABB(&a.aabb, xf, j);
+        b.aabb = a.aabb;
+        broadPhase->MoveProxy(a.proxyId, a.aabb, still);
+        broadPhase->MoveProxy(b.proxyId, b.aabb, still);
+    }
+    w.world.*NewContactsFlag() = true;
+    newFixtures_.push_back(it->forward);
+    newFixtures_.push_back(it->reversed);
+    newChunks_.push_back({first, last});
+    *it = spares_.back();
+    spares_.pop_back();
+    return true;
 }
 
 }  // namespace vm

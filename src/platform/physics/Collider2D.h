@@ -175,6 +175,9 @@ class EdgeCollider2D : public Collider2D {
     // A one-sided Box2D chain through `pts` (body frame) with the given ghost vertices.
     b2Fixture* MakeChain(std::vector<b2Vec2>& pts, b2Vec2 prev, b2Vec2 next);
     void DestroyChunk(size_t i);
+    // Rewrites a spare chunk of the same length as the edges of next_[first..last] (points
+    // and ghosts, both twins) and files it as a new chunk; false when there is none.
+    bool ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next);
     // Edges per chunk: few enough that a shift rebuilds little, enough that chunks are few.
     static constexpr int kChunkEdges = 16;
     // A last chunk shorter than this is rebuilt with the points added after it, so that
@@ -185,6 +188,12 @@ class EdgeCollider2D : public Collider2D {
     std::vector<uint32_t> builtSource_, nextSource_;  // the index in points_ of each
     std::vector<Chunk> chunks_, newChunks_;
     std::vector<b2Fixture*> newFixtures_;
+    // Chunks dropped by a shift, while the new ones are built.
+    struct Spare {
+        b2Fixture *forward, *reversed;
+        int edges;
+    };
+    std::vector<Spare> spares_;
     bool pointsTaken_ = false;  // next_ already holds points_ for the next BuildShape
 };
 
