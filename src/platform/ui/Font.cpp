@@ -49,30 +49,46 @@ bool BakeAtlas(const std::vector<uint8_t>& data, const std::vector<int>& codepoi
                float pixelSize, int& w, int& h, std::vector<uint8_t>& coverage,
                std::vector<Font::Glyph>* glyphs) {
     std::vector<stbtt_packedchar> packed(codepoints.size());
+    stbtt_pack_range range{};
+    range.font_size = STBTT_POINT_SIZE(pixelSize);  // em size, as fontSize is
+    range.array_of_unicode_codepoints = const_cast<int*>(codepoints.data());
+    range.num_chars = int(codepoints.size());
+    range.chardata_for_range = packed.data();
+    stbtt_fontinfo info;
+    if (!stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+        return false;
+    // The smallest atlas that holds every glyph, found by packing their boxes alone (no
+    // pixels), then packed again and drawn once.
+    std::vector<stbrp_rect> rects(codepoints.size());
     w = 256;
     h = 256;
-    std::vector<uint8_t> alpha;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        alpha.assign(size_t(w) * size_t(h), 0);
+    for (int attempt = 0;; ++attempt) {
         stbtt_pack_context ctx;
-        if (!stbtt_PackBegin(&ctx, alpha.data(), w, h, 0, 2, nullptr)) return false;
+        if (!stbtt_PackBegin(&ctx, nullptr, w, h, 0, 2, nullptr)) return false;
         stbtt_PackSetOversampling(&ctx, 1, 1);
-        stbtt_pack_range range{};
-        range.font_size = STBTT_POINT_SIZE(pixelSize);  // em size, as fontSize is
-        range.array_of_unicode_codepoints = const_cast<int*>(codepoints.data());
-        range.num_chars = int(codepoints.size());
-        range.chardata_for_range = packed.data();
-        const int ok = stbtt_PackFontRanges(&ctx, data.data(), 0, &range, 1);
+        const int n = stbtt_PackFontRangesGatherRects(&ctx, &info, &range, 1, rects.data());
+        stbtt_PackFontRangesPackRects(&ctx, rects.data(), n);
         stbtt_PackEnd(&ctx);
-        if (ok) break;
+        bool all = true;
+        for (int i = 0; i < n; ++i) all = all && rects[size_t(i)].was_packed;
+        if (all) break;
         if (attempt == 7) return false;
         (w <= h ? w : h) *= 2;
     }
-    // Texture rows run bottom-up (v = 0 is the first row), stb's run top-down: flip.
-    coverage.resize(alpha.size());
-    for (int y = 0; y < h; ++y)
-        std::copy_n(alpha.data() + size_t(h - 1 - y) * size_t(w), w,
-                    coverage.data() + size_t(y) * size_t(w));
+    std::vector<uint8_t> alpha(size_t(w) * size_t(h), 0);
+    stbtt_pack_context ctx;
+    if (!stbtt_PackBegin(&ctx, alpha.data(), w, h, 0, 2, nullptr)) return false;
+    stbtt_PackSetOversampling(&ctx, 1, 1);
+    const int ok = stbtt_PackFontRanges(&ctx, data.data(), 0, &range, 1);
+    stbtt_PackEnd(&ctx);
+    if (!ok) return false;
+    // Texture rows run bottom-up (v = 0 is the first row), stb's run top-down: flip, in
+    // place (an atlas is a megabyte).
+    for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(alpha.begin() + std::ptrdiff_t(y) * w,
+                         alpha.begin() + std::ptrdiff_t(y + 1) * w,
+                         alpha.begin() + std::ptrdiff_t(h - 1 - y) * w);
+    coverage = std::move(alpha);
     if (!glyphs) return true;
     glyphs->resize(codepoints.size());
     const float inv = 1.f / pixelSize;

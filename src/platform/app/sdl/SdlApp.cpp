@@ -1,6 +1,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -48,6 +49,14 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         lap = now;
     };
     step("process");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // SDL opens an X input method, whose local fallback parses the locale's whole compose
+    // table (some 15 ms in a UTF-8 locale). The game takes no text input, so it gets an
+    // empty table; the variable goes again after start-up, so programs opened later (a
+    // browser for a link) keep the user's.
+    const bool emptyCompose =
+        !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
+#endif
     // The glyph atlases are baked while the window and the GL context come up.
     Font::PreloadInBackground();
     App::SetOptions(options);
@@ -59,6 +68,9 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         Log::Error(std::string("cannot start SDL video: ") + SDL_GetError());
         return 1;
     }
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (emptyCompose) unsetenv("XCOMPOSEFILE");
+#endif
     step("sdl");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
