@@ -57,9 +57,19 @@ void ParallaxCreator::CreateParallax() {
 
 void ParallaxCreator::UpdateParallax() {
     if (!PlayerStarted) return;
+    // The row's objects are this object's children: the world-space step is turned into
+    // this object's space once, and each object moves by it locally.
     const Vec3 step{-passingVelocity * Time::deltaTime, 0, 0};
+    const Transform& self = transform();
+    const Vec3 local = self.InverseTransformPoint(step) - self.InverseTransformPoint({});
     for (const Ref<SceneObject>& r : parallaxes)
-        if (SceneObject* o = r.Get()) o->transform().Translate(step);
+        if (SceneObject* o = r.Get()) {
+            Transform& t = o->transform();
+            if (t.parent() == &self)
+                t.SetLocalPosition(t.localPosition() + local);
+            else
+                t.Translate(step);
+        }
 }
 
 void ParallaxCreator::RecycleParallax() {

@@ -490,11 +490,11 @@ class SongRenderer {
 };
 
 std::shared_ptr<AudioClip> SongClip(const char* name, std::shared_ptr<const Song> song,
-                                    float range) {
+                                    float range, bool madeAhead = true) {
     const auto frames = static_cast<size_t>(std::llround(song->Beats() * kRate * 60.0 / song->bpm));
     // Kept as 16-bit samples over -range..range (a little above the piece's peak): half
     // the memory of floats, and the steps lie some 85 dB under full scale.
-    return AudioClip::Register(std::make_shared<AudioClip>(
+    auto clip = std::make_shared<AudioClip>(
         name, 2, frames, true,
         [song] {
             auto r = std::make_shared<SongRenderer>(*song);
@@ -502,7 +502,9 @@ std::shared_ptr<AudioClip> SongClip(const char* name, std::shared_ptr<const Song
                 [r, song](float* out, int64_t start, size_t n) { r->Render(out, start, n); },
                 static_cast<size_t>(5 * kRate));
         },
-        range));
+        range);
+    if (!madeAhead) clip->SetMadeWhenHeard();
+    return AudioClip::Register(std::move(clip));
 }
 
 // --- the main-menu theme: D major, 80 beats a minute, 32 bars -------------------------
@@ -760,7 +762,8 @@ std::shared_ptr<AudioClip> MakeMainMenuTheme() {
 }
 
 std::shared_ptr<AudioClip> MakeInGameTrack() {
-    return SongClip("InGameTrack", RunSong(), 1.f);
+    // Made once it is heard: it plays unheard in the menus, which need none of its 11 MB.
+    return SongClip("InGameTrack", RunSong(), 1.f, false);
 }
 
 }  // namespace vm

@@ -23,7 +23,6 @@ void ThemeController::Awake() {
     // The weather draws from its own sequence, seeded from the game's, so that rain and
     // flashes never shift the cave the seed gives.
     rng_ = static_cast<uint32_t>(Random::CurrentSeed() * 2654435761u) | 1u;
-    fogScratch_.reserve(16);
 }
 
 void ThemeController::OnDestroy() {
@@ -115,10 +114,20 @@ void ThemeController::EvaluateSkyMist(Color& topColor, Color& bottomColor) const
 }
 
 void ThemeController::UpdateFogEffect() {
-    fogScratch_.clear();  // reserved: no allocation once the layers are known
-    gameObject().GetComponentsInChildren<FogEffect>(fogScratch_);
-    for (FogEffect* f : fogScratch_)
+    if (!fogEffectsFound_) {
+        std::vector<FogEffect*> found;
+        gameObject().GetComponentsInChildren<FogEffect>(found, true);
+        fogEffects_.assign(found.begin(), found.end());
+        fogEffectsFound_ = true;
+    }
+    for (const Ref<FogEffect>& r : fogEffects_) {
+        FogEffect* f = r.Get();
+        if (!f) {
+            fogEffectsFound_ = false;  // a layer was destroyed: look again next frame
+            continue;
+        }
         if (f->isActiveAndEnabled()) f->UpdateFogColor(fogColor_);
+    }
 }
 
 Routine ThemeController::UpdateLightningValue() {

@@ -82,7 +82,10 @@ class ThemeController : public Component {
     ParticleSystem* lightningModule = nullptr;
     RoutineHandle rainCycle_;
     uint32_t rng_ = 0;
-    std::vector<FogEffect*> fogScratch_;
+    // The fogged layers under this object, found once (inactive ones too) instead of a walk
+    // of the whole subtree every frame; found again if one of them goes away.
+    std::vector<Ref<FogEffect>> fogEffects_;
+    bool fogEffectsFound_ = false;
 };
 
 }  // namespace vm

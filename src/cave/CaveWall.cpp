@@ -16,11 +16,6 @@ constexpr float kTangentHandle = 5.f;  // every segment leaves and enters its po
 // How slowly the rock's light bands vary along x (cycles per world unit, roughly).
 constexpr float kBandFrequency = 0.015f;
 
-template <typename T>
-void DropFront(std::vector<T>& list, size_t count) {
-    list.erase(list.begin(),
-               list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())));
-}
 }  // namespace
 
 Color CaveLook::EdgeColorAt(float x) const {
@@ -54,48 +49,104 @@ void CaveWall::Attach(SceneObject& o, std::string_view sortingLayer) {
 }
 
 void CaveWall::Clear(int segments, int resolution) {
-    for (auto* v : {&positions, &facePositions_, &rimPositions_}) v->clear();
-    for (auto* c : {&colors, &rims, &faceColors_, &rimColors_}) c->clear();
+    positions.clear();
+    colors.clear();
+    rims.clear();
+    colorsUniform_ = true;
     triangles.clear();
-    stripTriangles_.clear();
     colliderPoints.clear();
     droppedPoints_ = 0;
     shifted_ = false;
     const size_t blocks = static_cast<size_t>(std::max(segments, 0)) + 1;
     const size_t r = static_cast<size_t>(std::max(resolution, 1));
     const size_t vertices = 1 + blocks * (r + 2);
-    const size_t edge = blocks * (r + 1);
     positions.reserve(vertices);
     colors.reserve(vertices);
     rims.reserve(vertices);
     triangles.reserve(3 * blocks * (r + 1));
     colliderPoints.reserve(blocks * r);
-    for (auto* v : {&facePositions_, &rimPositions_}) v->reserve(2 * edge);
-    for (auto* c : {&faceColors_, &rimColors_}) c->reserve(2 * edge);
-    stripTriangles_.reserve(6 * edge);
+    stripCount_ = 0;
+    LayOutStrips(blocks, r + 1);
+}
+
+void CaveWall::LayOutStrips(size_t slots, size_t pairs) {
+    // Room for one more segment, with two free pairs after it at least: the quads across
+    // the free slots lose their area only then.
+    while (slots < stripCount_ + 1 || (slots - stripCount_ - 1) * pairs < 2) ++slots;
+    const size_t keep = pairs == stripPairs_ ? std::min(stripCount_, slots - 1) : 0;
+    const size_t vertices = 2 * pairs * slots;
+    std::vector<Vec3> face(vertices), rim(vertices);
+    std::vector<Color> faceColors(vertices), rimColors(vertices);
+    for (size_t k = 0; k < keep; ++k) {  // the newest `keep` segments, oldest first
+        const size_t from = SlotVertex(SlotAfterOldest(stripCount_ - keep + k));
+        const size_t to = 2 * pairs * k;
+        for (size_t i = 0; i < 2 * pairs; ++i) {
+            face[to + i] = facePositions_[from + i];
+            rim[to + i] = rimPositions_[from + i];
+            faceColors[to + i] = faceColors_[from + i];
+            rimColors[to + i] = rimColors_[from + i];
+        }
+    }
+    facePositions_.swap(face);
+    rimPositions_.swap(rim);
+    faceColors_.swap(faceColors);
+    rimColors_.swap(rimColors);
+    stripSlots_ = slots;
+    stripPairs_ = pairs;
+    stripHead_ = 0;
+    stripCount_ = keep;
+    // Every pair of strip vertices to the next, round the ring.
+    const size_t quads = pairs * slots;
+    stripTriangles_.clear();
+    stripTriangles_.reserve(6 * quads);
+    for (size_t j = 0; j < quads; ++j) {
+        const int32_t a = static_cast<int32_t>(2 * j);
+        const int32_t b = static_cast<int32_t>(2 * ((j + 1) % quads));
+        stripTriangles_.insert(stripTriangles_.end(), {a, a + 1, b, a + 1, b + 1, b});
+    }
+    slotDirty_.assign(slots, 0);
+    stripsWhole_ = true;
+}
+
+void CaveWall::MarkSlot(size_t slot) {
+    slotDirty_[slot] = 1;
 }
 
 void CaveWall::AddLeadingCap(Vec2 point, float capDepth, const CaveLook& look) {
     positions.push_back(Vec3(point + Vec2{0, side * capDepth}));
-    colors.push_back(look.deepColor);
+    AddColor(look.deepColor);
     rims.push_back(Color::Clear());
 }
 
-void CaveWall::AddStripPair(Vec3 edge, Color face, Color rim, const CaveLook& look) {
-    facePositions_.push_back(edge);
-    facePositions_.push_back(edge + Vec3{0, side * look.faceDepth, 0});
-    faceColors_.push_back(face);
-    faceColors_.push_back(face.WithAlpha(0));
-    rimPositions_.push_back(edge);
-    rimPositions_.push_back(edge + Vec3{0, side * look.rimWidth, 0});
-    rimColors_.push_back(rim);
-    rimColors_.push_back(rim.WithAlpha(0));
+void CaveWall::AddColor(Color c) {
+    if (!colors.empty() && c != colors.front()) colorsUniform_ = false;
+    colors.push_back(c);
+}
+
+void CaveWall::SetStripPair(size_t pair, Vec3 edge, Color face, Color rim, const CaveLook& look) {
+    const size_t v = 2 * pair;
+    facePositions_[v] = edge;
+    facePositions_[v + 1] = edge + Vec3{0, side * look.faceDepth, 0};
+    faceColors_[v] = face;
+    faceColors_[v + 1] = face.WithAlpha(0);
+    rimPositions_[v] = edge;
+    rimPositions_[v + 1] = edge + Vec3{0, side * look.rimWidth, 0};
+    rimColors_[v] = rim;
+    rimColors_[v + 1] = rim.WithAlpha(0);
 }
 
 void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVariation,
                           float capDepth, const CaveLook& look, float narrowFrom, float narrowTo) {
     const Vec2 right = start + Vec2{kTangentHandle, 0};
     const Vec2 left = end - Vec2{kTangentHandle, 0};
+    // The strips' slot: the one after the newest segment's, with a free one left after it.
+    const size_t pairs = static_cast<size_t>(std::max(resolution, 0)) + 1;
+    if (pairs != stripPairs_ || (stripSlots_ - stripCount_ - 1) * pairs < 2)
+        LayOutStrips(std::max(stripSlots_, stripCount_ + 2), pairs);
+    const size_t slot = SlotAfterOldest(stripCount_);
+    ++stripCount_;
+    MarkSlot(slot);
+    size_t pair = slot * pairs;
     // Colours are functions of x and of the narrowness running across the segment, so
     // they join the neighbouring segments without a step.
     auto edgeVertex = [&](Vec2 p, float t) {
@@ -106,9 +157,9 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
         const Color rim =
             Lerp(look.rimColor, look.narrowRimColor, narrowFrom + (narrowTo - narrowFrom) * t);
         positions.push_back(Vec3(p));
-        colors.push_back(body);
+        AddColor(body);
         rims.push_back(rim);
-        AddStripPair(Vec3(p), lit.WithAlpha(look.faceAlpha), rim, look);
+        SetStripPair(pair++, Vec3(p), lit.WithAlpha(look.faceAlpha), rim, look);
     };
     for (int k = 0; k < resolution; ++k) {
         const float t = static_cast<float>(k) / static_cast<float>(resolution);
@@ -119,7 +170,7 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
     }
     edgeVertex(end, 1.f);
     positions.push_back(Vec3(end + Vec2{0, side * capDepth}));
-    colors.push_back(look.deepColor);
+    AddColor(look.deepColor);
     rims.push_back(Color::Clear());
 }
 
@@ -132,55 +183,115 @@ void CaveWall::AddFan(int pointsPerSet) {
         else
             triangles.insert(triangles.end(), {i, c, i + 1});
     }
-    // The strips' quads follow the edge's vertex count.
-    const int32_t pairs = static_cast<int32_t>(facePositions_.size() / 2);
-    for (int32_t j = static_cast<int32_t>(stripTriangles_.size() / 6); j + 1 < pairs; ++j) {
-        const int32_t a = 2 * j;
-        stripTriangles_.insert(stripTriangles_.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
-    }
 }
 
 void CaveWall::DropOldestSegment(int pointsPerSet) {
     const size_t vertices = static_cast<size_t>(pointsPerSet) + 1;
     const size_t samples = static_cast<size_t>(std::max(pointsPerSet - 1, 0));
-    const size_t stripVertices = 2 * static_cast<size_t>(pointsPerSet);
-    DropFront(positions, vertices);
-    DropFront(colors, vertices);
-    DropFront(rims, vertices);
-    DropFront(colliderPoints, samples);
-    for (auto* v : {&facePositions_, &rimPositions_}) DropFront(*v, stripVertices);
-    for (auto* c : {&faceColors_, &rimColors_}) DropFront(*c, stripVertices);
+    positions.DropFront(vertices);
+    colors.DropFront(vertices);
+    rims.DropFront(vertices);
+    colliderPoints.DropFront(samples);
     droppedPoints_ += samples;
+    if (stripCount_ > 0) {  // its slot is free now, and folded when published
+        MarkSlot(stripHead_);
+        stripHead_ = SlotAfterOldest(1);
+        --stripCount_;
+    }
 }
 
-void CaveWall::SetStrip(Mesh* strip, const std::vector<Vec3>& vertices,
-                        const std::vector<Color>& colors, const std::vector<int32_t>& quads) {
+void CaveWall::FoldFreeSlots() {
+    const size_t free = stripSlots_ - stripCount_;
+    Vec3 faceInner, rimInner, edge;  // all at the origin with no segment at all
+    if (stripCount_ > 0) {
+        const size_t last = SlotVertex(SlotAfterOldest(stripCount_ - 1)) + 2 * stripPairs_ - 2;
+        faceInner = facePositions_[last + 1];
+        rimInner = rimPositions_[last + 1];
+        edge = facePositions_[SlotVertex(stripHead_)];
+    }
+    // Every pair of the free run on the newest segment's inner vertex, the last one on the
+    // oldest segment's edge vertex: each quad then has two corners on one point and the
+    // others on a line through it.
+    for (size_t i = 0; i < free; ++i) {
+        const size_t slot = SlotAfterOldest(stripCount_ + i);
+        MarkSlot(slot);
+        for (size_t q = 0; q < stripPairs_; ++q) {
+            const bool closing = i + 1 == free && q + 1 == stripPairs_;
+            const size_t v = SlotVertex(slot) + 2 * q;
+            facePositions_[v] = facePositions_[v + 1] = closing ? edge : faceInner;
+            rimPositions_[v] = rimPositions_[v + 1] = closing ? edge : rimInner;
+            faceColors_[v] = faceColors_[v + 1] = rimColors_[v] = rimColors_[v + 1] =
+                Color::Clear();
+        }
+    }
+}
+
+void CaveWall::PublishStrip(Mesh* strip, bool on, const std::vector<Vec3>& vertices,
+                            const std::vector<Color>& colors) {
     if (!strip) return;
-    strip->SetVertices(vertices);
-    strip->SetColors(colors);
-    if (strip->triangles().size() != quads.size()) strip->SetTriangles(quads);
+    if (!on) {
+        static const std::vector<Vec3> kNoVertices;
+        static const std::vector<Color> kNoColors;
+        static const std::vector<int32_t> kNoTriangles;
+        if (strip->vertices().empty()) return;
+        strip->SetVertices(kNoVertices);
+        strip->SetColors(kNoColors);
+        strip->SetTriangles(kNoTriangles);
+        return;
+    }
+    if (stripsWhole_ || strip->vertices().size() != vertices.size() ||
+        strip->colors().size() != colors.size()) {
+        strip->SetVertices(vertices);
+        strip->SetColors(colors);
+        strip->SetTriangles(stripTriangles_);
+        return;
+    }
+    // Only the slots written since the last time, a run of neighbouring slots at a time.
+    for (size_t slot = 0; slot < stripSlots_;) {
+        if (!slotDirty_[slot]) {
+            ++slot;
+            continue;
+        }
+        size_t end = slot + 1;
+        while (end < stripSlots_ && slotDirty_[end]) ++end;
+        const size_t first = SlotVertex(slot);
+        strip->UpdateVertices(first, vertices.data() + first, colors.data() + first,
+                              SlotVertex(end) - first);
+        slot = end;
+    }
+}
+
+void CaveWall::PublishBody() {
+    if (!mesh) return;
+    const size_t n = positions.size();
+    const bool sameColors =
+        colorsUniform_ && meshUniform_ && (n == 0 || colors.front() == meshColor_);
+    if (mesh->vertices().size() == n && mesh->colors().size() == n) {
+        mesh->UpdateVertices(0, positions.data(), sameColors ? nullptr : colors.data(), n);
+    } else {
+        scratchPositions_.assign(positions.begin(), positions.end());
+        scratchColors_.assign(colors.begin(), colors.end());
+        mesh->SetVertices(scratchPositions_);
+        mesh->SetColors(scratchColors_);
+    }
+    meshUniform_ = colorsUniform_;
+    if (n > 0) meshColor_ = colors.front();
+    // The fan never changes once a run's first segments are built.
+    if (mesh->triangles().size() != triangles.size()) mesh->SetTriangles(triangles);
 }
 
 void CaveWall::Publish(const CaveLook& look) {
-    if (mesh) {
-        mesh->SetVertices(positions);
-        mesh->SetColors(colors);
-        // The fan never changes once a run's first segments are built.
-        if (mesh->triangles().size() != triangles.size()) mesh->SetTriangles(triangles);
-    }
-    static const std::vector<Vec3> kNoVertices;
-    static const std::vector<Color> kNoColors;
-    static const std::vector<int32_t> kNoTriangles;
-    const bool face = look.faceDepth > 0, rim = look.rimWidth > 0;
-    SetStrip(faceMesh.get(), face ? facePositions_ : kNoVertices, face ? faceColors_ : kNoColors,
-             face ? stripTriangles_ : kNoTriangles);
-    SetStrip(rimMesh.get(), rim ? rimPositions_ : kNoVertices, rim ? rimColors_ : kNoColors,
-             rim ? stripTriangles_ : kNoTriangles);
+    PublishBody();
+    FoldFreeSlots();
+    PublishStrip(faceMesh.get(), look.faceDepth > 0, facePositions_, faceColors_);
+    PublishStrip(rimMesh.get(), look.rimWidth > 0, rimPositions_, rimColors_);
+    std::fill(slotDirty_.begin(), slotDirty_.end(), 0);
+    stripsWhole_ = false;
     if (EdgeCollider2D* c = collider.Get()) {
         if (shifted_)
-            c->ShiftPoints(colliderPoints, droppedPoints_);
+            c->ShiftPoints(colliderPoints.data(), colliderPoints.size(), droppedPoints_);
         else
-            c->SetPoints(colliderPoints);
+            c->SetPoints(colliderPoints.data(), colliderPoints.size());
     }
     droppedPoints_ = 0;
     shifted_ = true;

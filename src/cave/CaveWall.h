@@ -3,15 +3,22 @@
 // point lists, the rock mesh with the lit face and glowing rim strips drawn along its edge,
 // and its edge collider. The cave builder keeps two and runs every operation on both.
 //
-// Lists shift in place: dropping the oldest segment moves the rest to the front of the same
-// storage, reserved for one block more than a full cave, so recycling never allocates. The
-// triangle lists (the rock's fan and the strips' quads) depend only on the block count, so
-// they are handed to the meshes only while the first segments of a run are built.
+// The vertex, colour and collider point lists are ShiftLists: dropping the oldest segment
+// moves only their start, in storage kept for two caves, so recycling neither allocates nor
+// moves them. The rock's fan depends only on the block count, so it is handed to its mesh only
+// while the first segments of a run are built.
+//
+// The strips keep their vertices in a ring of segment slots instead, one more than a full
+// cave: a new segment is written over the slot the oldest one left, and only that slot and
+// the free one after it are sent to the strip meshes, whose quads (every pair of vertices to
+// the next, round the ring) are laid down once. The free slot is folded onto its neighbours'
+// vertices, so the quads across it have no area and nothing joins the cave's two ends.
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "ShiftList.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vec.h"
@@ -47,11 +54,11 @@ class CaveWall {
     explicit CaveWall(float side) : side(side) {}
 
     const float side;
-    std::vector<Vec3> positions;
+    ShiftList<Vec3> positions;
     std::vector<int32_t> triangles;
-    std::vector<Vec2> colliderPoints;
-    std::vector<Color> colors;  // the rock's colour per vertex
-    std::vector<Color> rims;    // the rim strip's glow per vertex (clear on caps)
+    ShiftList<Vec2> colliderPoints;
+    ShiftList<Color> colors;  // the rock's colour per vertex
+    ShiftList<Color> rims;    // the rim strip's glow per vertex (clear on caps)
     std::shared_ptr<Mesh> mesh, faceMesh, rimMesh;
     Ref<SceneObject> shape;
     Ref<EdgeCollider2D> collider;
@@ -79,16 +86,39 @@ class CaveWall {
     void Publish(const CaveLook& look);
 
   private:
-    void AddStripPair(Vec3 edge, Color face, Color rim, const CaveLook& look);
-    static void SetStrip(Mesh* strip, const std::vector<Vec3>& vertices,
-                         const std::vector<Color>& colors, const std::vector<int32_t>& quads);
+    // Lays the strip ring out for `slots` segment slots of `pairs` edge vertices each, its
+    // live segments kept (when they have that many edge vertices) in order from slot 0.
+    void LayOutStrips(size_t slots, size_t pairs);
+    // The first strip vertex of a slot, and the slot `k` places after the oldest segment's.
+    size_t SlotVertex(size_t slot) const { return slot * 2 * stripPairs_; }
+    size_t SlotAfterOldest(size_t k) const { return (stripHead_ + k) % stripSlots_; }
+    void SetStripPair(size_t pair, Vec3 edge, Color face, Color rim, const CaveLook& look);
+    // Folds the free slots onto the newest segment's last inner vertex and the oldest one's
+    // first edge vertex.
+    void FoldFreeSlots();
+    void MarkSlot(size_t slot);
+    void PublishStrip(Mesh* strip, bool on, const std::vector<Vec3>& vertices,
+                      const std::vector<Color>& colors);
+    void PublishBody();
+    void AddColor(Color c);
 
-    // The strips: two vertices per edge vertex (on the edge, and inward), in edge order.
+    // The strips: two vertices per edge vertex (on the edge, and inward), in edge order
+    // within a slot. Both strips share the ring's layout and its quads.
     std::vector<Vec3> facePositions_, rimPositions_;
     std::vector<Color> faceColors_, rimColors_;
-    std::vector<int32_t> stripTriangles_;  // shared by both strips
-    size_t droppedPoints_ = 0;             // collider points dropped since the last Publish
-    bool shifted_ = false;                 // the collider list is the last one shifted
+    std::vector<int32_t> stripTriangles_;
+    size_t stripSlots_ = 0, stripPairs_ = 0;  // slots in the ring, edge vertices per slot
+    size_t stripHead_ = 0, stripCount_ = 0;   // the oldest segment's slot, live segments
+    std::vector<uint8_t> slotDirty_;          // slots written since the last Publish
+    bool stripsWhole_ = true;                 // the strip meshes need the whole ring
+    // Whether every rock colour is the first one, and the colour the rock mesh has on every
+    // vertex (when it has one), so that a shift of one colour sends no colours.
+    bool colorsUniform_ = true, meshUniform_ = false;
+    Color meshColor_;
+    std::vector<Vec3> scratchPositions_;  // the lists as a whole, for a mesh of another size
+    std::vector<Color> scratchColors_;
+    size_t droppedPoints_ = 0;  // collider points dropped since the last Publish
+    bool shifted_ = false;      // the collider list is the last one shifted
 };
 
 }  // namespace vm

@@ -71,21 +71,38 @@ std::shared_ptr<Material> Additive() {
     return m;
 }
 
-// Shows the star field as the sky's top darkens, and not at all by day (it is a pass over
-// much of the screen).
-class NightStars : public Component {
+// What stands in the sky behind the weather. The star field shows as the sky's top darkens,
+// and not at all by day (it is a pass over much of the screen); rain clouds veil the stars,
+// the moon and the sun's flare and bloom as the fog thickens, so no sun shines through a
+// storm. The theme controller writes the flare and bloom colours every frame; the veil
+// scales their alpha after it.
+class SkyVeil : public Component {
   public:
     std::shared_ptr<Material> sky;
-    Ref<SpriteRenderer> stars;
+    Ref<SpriteRenderer> stars, flare, bloom, moon, moonHalo;
+    Color moonColor, moonHaloColor;
+    // Of the sky that still shows through full rain.
+    float leftInRain = 0.05f;
+
     void LateUpdate() override {
-        SpriteRenderer* s = stars.Get();
-        if (!s || !sky) return;
-        const Vec4 top = sky->GetVector("_TopColor");
-        const float luminance = 0.299f * top.x + 0.587f * top.y + 0.114f * top.z;
-        const float t = Clamp01((luminance - 0.06f) / (0.3f - 0.06f));
-        const float alpha = 1.f - t * t * (3.f - 2.f * t);
-        s->color = {1, 1, 1, alpha};
-        s->SetEnabled(alpha > 0.004f);
+        float clear = 1.f;
+        if (auto* theme = ThemeController::Instance.Get()) {
+            const float rain = Clamp01(theme->fogTransitionCurve.Evaluate(theme->rainFactor));
+            clear = 1.f - (1.f - leftInRain) * rain;
+        }
+        if (SpriteRenderer* s = stars.Get(); s && sky) {
+            const Vec4 top = sky->GetVector("_TopColor");
+            const float luminance = 0.299f * top.x + 0.587f * top.y + 0.114f * top.z;
+            const float t = Clamp01((luminance - 0.06f) / (0.3f - 0.06f));
+            const float alpha = (1.f - t * t * (3.f - 2.f * t)) * clear;
+            s->color = {1, 1, 1, alpha};
+            s->SetEnabled(alpha > 0.004f);
+        }
+        for (SpriteRenderer* s : {flare.Get(), bloom.Get()})
+            if (s) s->color.a *= clear;
+        if (SpriteRenderer* m = moon.Get()) m->color = moonColor.WithAlpha(moonColor.a * clear);
+        if (SpriteRenderer* h = moonHalo.Get())
+            h->color = moonHaloColor.WithAlpha(moonHaloColor.a * clear);
     }
 };
 
@@ -170,9 +187,6 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     auto* scroll = starsObj.AddComponent<ScrollScript>();
     scroll->scrollSpeed = f.Vec2Of(stars, "sky.stars", "scrollSpeed");
     scroll->texScale = f.Vec2Of(stars, "sky.stars", "texScale");
-    auto* night = starsObj.AddComponent<NightStars>();
-    night->sky = skyRenderer->material;
-    night->stars = starField;
 
     // The sun and the moon ride the time-of-day axis, on opposite sides.
     const auto& sun = f.Object(root, "", "sun");
@@ -201,6 +215,15 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     auto* moon = AddArt(Child(moonObj, "Disc", {0, 0}), "softCircle", {moonSize, moonSize}, 17);
     moon->color = moonColor;
     moon->receivesAmbient = false;
+    auto* veil = themeObj.AddComponent<SkyVeil>();
+    veil->sky = skyRenderer->material;
+    veil->stars = starField;
+    veil->flare = flare;
+    veil->bloom = bloom;
+    veil->moon = moon;
+    veil->moonHalo = moonHalo;
+    veil->moonColor = moon->color;
+    veil->moonHaloColor = moonHalo->color;
 
     // Fog and mist.
     const auto& fog = f.Object(root, "", "fog");

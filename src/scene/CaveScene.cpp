@@ -1,6 +1,7 @@
 // The cave: the difficulty controller first (the cave builder sizes its pools from its
 // table), then the cave builder with its ground and ceiling templates, its pools' holder,
 // the parent of placed objects and the layer that receives the off-screen indicators.
+#include <cmath>
 #include <string>
 
 #include "Assets.h"
@@ -30,6 +31,14 @@ Vec3 HeightRangeOf(const AssetFile& f, const nlohmann::json& root, const char* f
     const auto& a = f.Array(root, "", field);
     if (a.size() != 3 || !a[0].is_number() || !a[1].is_number() || !a[2].is_number())
         f.Fail("", field, "must be [lowest, highest, largest change], three numbers");
+    // The same bound as every other numeric tuning value: a larger one is a typing slip that
+    // would overflow the cave's heights later.
+    for (size_t i = 0; i < 3; ++i) {
+        const double v = a[i].get<double>();
+        if (!std::isfinite(v) || std::fabs(v) > 1e6)
+            f.Fail("", std::string(field) + "[" + std::to_string(i) + "]",
+                   "must be between -1000000 and 1000000");
+    }
     const Vec3 r{a[0].get<float>(), a[1].get<float>(), a[2].get<float>()};
     if (!(r.x > 0)) f.Fail("", field, "the lowest cave height must be greater than 0");
     if (!(r.x <= r.y)) f.Fail("", field, "the lowest cave height must not exceed the highest");

@@ -14,6 +14,8 @@ namespace vm::HangarArt {
 
 namespace {
 
+constexpr int kSize = 128;  // every icon's pixels a side
+
 float Clamp01(float v) {
     return std::clamp(v, 0.f, 1.f);
 }
@@ -47,27 +49,27 @@ struct Raster {
                 v = v * (1 - cover) + alpha * cover;
             }
     }
-    std::shared_ptr<Texture> Make(const std::string& name) const {
-        std::vector<uint8_t> rgba(size_t(size * size * 4), 255);
-        for (size_t i = 0; i < a.size(); ++i)
-            rgba[i * 4 + 3] = uint8_t(std::lround(Clamp01(a[i]) * 255.f));
-        return std::make_shared<Texture>(size, size, std::move(rgba), name);
+    // The coverage, one byte a pixel.
+    std::vector<uint8_t> Coverage() const {
+        std::vector<uint8_t> out(a.size());
+        for (size_t i = 0; i < a.size(); ++i) out[i] = uint8_t(std::lround(Clamp01(a[i]) * 255.f));
+        return out;
     }
 };
 
-std::shared_ptr<Texture> Chevron(bool left) {
-    Raster r(128);
+std::vector<uint8_t> Chevron(bool left) {
+    Raster r(kSize);
     const float s = left ? -1.f : 1.f;
     r.Paint([s](Vec2 p) {
         const Vec2 tip{0.5f + s * 0.16f, 0.5f};
         const Vec2 top{0.5f - s * 0.12f, 0.8f}, bottom{0.5f - s * 0.12f, 0.2f};
         return std::min(Segment(p, top, tip), Segment(p, bottom, tip)) - 0.075f;
     });
-    return r.Make(left ? "chevronLeft" : "chevronRight");
+    return r.Coverage();
 }
 
-std::shared_ptr<Texture> Lock() {
-    Raster r(128);
+std::vector<uint8_t> Lock() {
+    Raster r(kSize);
     // The shackle: a ring's upper half with straight legs into the body.
     r.Paint([](Vec2 p) {
         const Vec2 c{0.5f, 0.6f};
@@ -86,11 +88,11 @@ std::shared_ptr<Texture> Lock() {
             return std::min(hole, Segment(p, {0.5f, 0.37f}, {0.5f, 0.22f}) - 0.025f);
         },
         0.f);
-    return r.Make("lock");
+    return r.Coverage();
 }
 
-std::shared_ptr<Texture> Speed() {
-    Raster r(128);
+std::vector<uint8_t> Speed() {
+    Raster r(kSize);
     // Three motion streaks and an arrow head.
     r.Paint([](Vec2 p) {
         float d = Segment(p, {0.16f, 0.5f}, {0.6f, 0.5f}) - 0.055f;
@@ -101,11 +103,11 @@ std::shared_ptr<Texture> Speed() {
                             0.06f);
         return d;
     });
-    return r.Make("speed");
+    return r.Coverage();
 }
 
-std::shared_ptr<Texture> Agility() {
-    Raster r(128);
+std::vector<uint8_t> Agility() {
+    Raster r(kSize);
     // An up-and-down double arrow.
     r.Paint([](Vec2 p) {
         float d = Segment(p, {0.5f, 0.2f}, {0.5f, 0.8f}) - 0.055f;
@@ -117,7 +119,15 @@ std::shared_ptr<Texture> Agility() {
                             0.055f);
         return d;
     });
-    return r.Make("agility");
+    return r.Coverage();
+}
+
+std::vector<uint8_t> Draw(std::string_view name) {
+    if (name == "chevronLeft") return Chevron(true);
+    if (name == "chevronRight") return Chevron(false);
+    if (name == "lock") return Lock();
+    if (name == "speed") return Speed();
+    return Agility();
 }
 
 }  // namespace
@@ -126,18 +136,13 @@ Sprite Get(std::string_view name) {
     static std::map<std::string, std::shared_ptr<Texture>, std::less<>> cache;
     auto it = cache.find(name);
     if (it == cache.end()) {
-        std::shared_ptr<Texture> t;
-        if (name == "chevronLeft")
-            t = Chevron(true);
-        else if (name == "chevronRight")
-            t = Chevron(false);
-        else if (name == "lock")
-            t = Lock();
-        else if (name == "speed")
-            t = Speed();
-        else
-            t = Agility();
-        it = cache.emplace(std::string(name), std::move(t)).first;
+        // Drawn when first needed (ahead on a worker where there is one), one byte of
+        // coverage a pixel.
+        const std::string key(name);
+        auto t = std::make_shared<Texture>(kSize, kSize, Texture::Format::alpha,
+                                           [key] { return Draw(key); }, key);
+        Texture::PrepareInBackground(t);
+        it = cache.emplace(key, std::move(t)).first;
     }
     Sprite s;
     s.texture = it->second;

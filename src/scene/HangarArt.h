@@ -1,5 +1,5 @@
 #pragma once
-// Icons of the hangar that the menus' art lacks, drawn by code once and shared:
+// Icons of the hangar that the menus' art lacks, drawn by code when first needed and shared:
 // "chevronLeft", "chevronRight", "lock", "speed" and "agility" (the default).
 #include <string_view>
 

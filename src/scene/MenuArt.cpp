@@ -149,14 +149,6 @@ std::vector<uint8_t> Alpha(int size, const Shape& shape, float slope) {
     return alpha;
 }
 
-std::shared_ptr<Texture> Draw(const std::string& name, int size, const Shape& shape,
-                              float slope) {
-    const std::vector<uint8_t> alpha = Alpha(size, shape, slope);
-    std::vector<uint8_t> px(size_t(size) * size_t(size) * 4, 255);
-    for (size_t i = 0; i < alpha.size(); ++i) px[i * 4 + 3] = alpha[i];
-    return std::make_shared<Texture>(size, size, std::move(px), "menu." + name);
-}
-
 struct Entry {
     int size;
     Image::Border border;
@@ -374,10 +366,16 @@ Sprite Get(std::string_view name) {
     auto r = recipes.find(name);
     if (r == recipes.end()) return s;
     auto it = made.find(name);
-    if (it == made.end())
-        it = made.emplace(std::string(name), Draw(std::string(name), r->second.size, r->second.shape,
-                                                     r->second.slope))
-                 .first;
+    if (it == made.end()) {
+        // One byte of coverage a pixel, drawn white; the shape is drawn when first needed
+        // (ahead on a worker where there is one) and again for a new GL context.
+        const Entry& e = r->second;
+        auto texture = std::make_shared<Texture>(
+            e.size, e.size, Texture::Format::alpha,
+            [&e] { return Alpha(e.size, e.shape, e.slope); }, "menu." + std::string(name));
+        Texture::PrepareInBackground(texture);
+        it = made.emplace(std::string(name), std::move(texture)).first;
+    }
     s.texture = it->second;
     s.pixelsPerUnit = float(r->second.size);
     return s;

@@ -1,6 +1,6 @@
 #pragma once
-// The menus' own procedural art: white shapes drawn once at start-up and tinted by the
-// images that show them. Rounded panels and pills come with a nine-slice border, so they
+// The menus' own procedural art: white shapes (one byte of coverage a pixel) tinted by the
+// images that show them, drawn once when first needed or ahead on a background thread. Rounded panels and pills come with a nine-slice border, so they
 // keep round corners at any size; icons are square.
 //
 // Panels: "panel" (rounded box), "panelLine" (its outline), "pill" (fully round ends),

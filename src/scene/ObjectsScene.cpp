@@ -2,6 +2,7 @@
 // assets/objects.json.
 #include "ObjectsScene.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "objects/ShieldScript.h"
 #include "objects/TrailResizer.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/ProceduralArt.h"
@@ -110,7 +112,8 @@ Template MissileTemplate(const ObjectsTuning& t) {
                         auto* box = root.AddComponent<BoxCollider2D>();
                         box->size = m.collider;
                         AddSprite(Child(root, "Glow", {-m.size.x * 0.45f, 0, 0}), "glow",
-                                  {m.glowSize, m.glowSize}, m.glowColor, 4);
+                                  {m.glowSize, m.glowSize}, m.glowColor, 4)
+                            ->receivesAmbient = false;
                         AddSprite(root, "missile", m.size, m.color, 6);
                         AddTrail(Child(root, "Trail", {-m.size.x * 0.5f, 0, 0}), m.trail, 3);
                     }};
@@ -125,7 +128,8 @@ Template MeteorTemplate(const ObjectsTuning& t) {
                         auto* circle = root.AddComponent<CircleCollider2D>();
                         circle->radius = m.radius;
                         SceneObject& glow = Child(root, "Glow");
-                        AddSprite(glow, "glow", {m.glowSize, m.glowSize}, m.glowColor, 4);
+                        AddSprite(glow, "glow", {m.glowSize, m.glowSize}, m.glowColor, 4)
+                            ->receivesAmbient = false;
                         glow.AddComponent<LockRotation>();
                         AddSprite(root, "rock", {1.2f, 1.2f}, m.color, 6);
                         SceneObject& trail = Child(root, "Trail");
@@ -163,9 +167,12 @@ Template AuraTemplate(const ObjectsTuning& t) {
             auto* circle = root.AddComponent<CircleCollider2D>();
             circle->radius = a.radius;
             circle->isTrigger = true;
-            AddSprite(Child(root, "Glow"), "glow", {a.glowSize, a.glowSize}, a.glowColor, 0);
-            AddSprite(root, "softCircle", {a.size * 0.7f, a.size * 0.7f}, a.color, 1);
-            AddSprite(Child(root, "Ring"), "ring", {a.size, a.size}, a.ringColor, 2);
+            // Auras give off their own light: the night's ambient must not dull them.
+            for (SpriteRenderer* r :
+                 {AddSprite(Child(root, "Glow"), "glow", {a.glowSize, a.glowSize}, a.glowColor, 0),
+                  AddSprite(root, "softCircle", {a.size * 0.7f, a.size * 0.7f}, a.color, 1),
+                  AddSprite(Child(root, "Ring"), "ring", {a.size, a.size}, a.ringColor, 2)})
+                r->receivesAmbient = false;
         }};
 }
 
@@ -178,8 +185,12 @@ Template ShieldTemplate(const ObjectsTuning& t) {
             auto* circle = root.AddComponent<CircleCollider2D>();
             circle->radius = s.radius;
             circle->isTrigger = true;
-            AddSprite(Child(root, "Glow"), "glow", {s.glowSize, s.glowSize}, s.glowColor, 0);
-            AddSprite(root, "bubble", {s.size, s.size}, s.color, 2);
+            for (SpriteRenderer* r :
+                 {AddSprite(Child(root, "Glow"), "glow", {s.glowSize, s.glowSize}, s.glowColor, 0),
+                  AddSprite(root, "bubble", {s.size, s.size}, s.color, 2),
+                  AddSprite(Child(root, "Emblem"), "shieldIcon", {s.size * 0.58f, s.size * 0.58f},
+                            Color::White(), 3)})
+                r->receivesAmbient = false;
         }};
 }
 
@@ -187,10 +198,15 @@ Template MissileBaseTemplate(const ObjectsTuning& t) {
     return Template{"missileBase", [b = t.missileBase](SceneObject& root) {
                         root.AddComponent<ObjectPooler>();
                         AddKinematicBody(root);
-                        AddSprite(Child(root, "Lamp", {0, b.size.y * 0.9f, 0}), "glow",
-                                  {b.size.y * 1.6f, b.size.y * 1.6f}, b.lampColor, 0);
-                        AddSprite(Child(root, "Dome", {0, b.size.y * 0.5f, 0}), "missileBase",
-                                  b.size, b.color, 1);
+                        // Sunk a little, so the skirt sits in the ground between the
+                        // cave's points instead of over a gap.
+                        const float sink = b.size.y * 0.1f;
+                        auto* lamp = AddSprite(Child(root, "Lamp", {0, b.size.y * 0.8f - sink, 0}),
+                                               "glow", {b.size.y * 1.6f, b.size.y * 1.6f},
+                                               b.lampColor, 0);
+                        lamp->receivesAmbient = false;
+                        AddSprite(Child(root, "Dome", {0, b.size.y * 0.5f - sink, 0}),
+                                  "missileBase", b.size, b.color, 1);
                         // The zone reaches from the ground through any cave's height, so
                         // the rocket cannot fly over it.
                         SceneObject& zone = Child(root, "Zone");
@@ -202,6 +218,37 @@ Template MissileBaseTemplate(const ObjectsTuning& t) {
                     }};
 }
 
+std::shared_ptr<Material> Additive() {
+    static const auto m = [] {
+        auto a = std::make_shared<Material>();
+        a->additive = true;
+        return a;
+    }();
+    return m;
+}
+
+// The disabler at work: its core and column of light breathe, brighter and dimmer about
+// once a second, from the game time (a paused game holds still).
+class DisablerPulse : public Component {
+  public:
+    struct Part {
+        Ref<SpriteRenderer> renderer;
+        Color color;
+        float depth;  // how much of the alpha the pulse takes away at its lowest
+    };
+    std::vector<Part> parts;
+
+    void LateUpdate() override {
+        const float wave = 0.5f + 0.5f * std::sin(static_cast<float>(Time::time) * 7.5f);
+        for (const Part& p : parts)
+            if (SpriteRenderer* r = p.renderer.Get())
+                r->color = p.color.WithAlpha(p.color.a * (1.f - p.depth * (1.f - wave)));
+    }
+};
+
+// A machine, not a shape: a pylon with a bright cyan core that sends a column of light up
+// through the cave and rings of light out around it. The column and rings are painted in
+// a saturated cyan so they read on a pale sky; added glows light them up in the dark.
 Template MissileDisablerTemplate(const ObjectsTuning& t) {
     return Template{"missileDisabler", [d = t.missileDisabler](SceneObject& root) {
                         root.SetTag("MissileDisabler");
@@ -211,10 +258,47 @@ Template MissileDisablerTemplate(const ObjectsTuning& t) {
                         box->size = d.zone;
                         box->offset = {0, d.zone.y * 0.5f};
                         box->isTrigger = true;
-                        AddSprite(Child(root, "Beam", {0, d.beamHeight * 0.5f, 0}), "glow",
-                                  {d.beamWidth, d.beamHeight}, d.beamColor, 0);
-                        AddSprite(Child(root, "Emitter", {0, 1.3f, 0}), "missileDisabler",
-                                  {2.6f, 2.6f}, d.baseColor, 1);
+                        constexpr float kSize = 3.4f, kSink = 0.25f;
+                        const Vec3 core{0, -kSink + kSize * 0.56f, 0};
+                        const Color glow = d.beamColor.WithAlpha(1.f);
+
+                        auto* beamGlow = AddSprite(Child(root, "BeamGlow", core), "beam",
+                                                   {d.beamWidth * 2.2f, d.beamHeight}, glow.WithAlpha(0.3f), -1);
+                        beamGlow->sprite.pivot = {0.5f, 0.f};
+                        beamGlow->material = Additive();
+                        auto* beam = AddSprite(Child(root, "Beam", core), "beam",
+                                               {d.beamWidth, d.beamHeight}, d.beamColor, 0);
+                        beam->sprite.pivot = {0.5f, 0.f};
+                        auto* halo = AddSprite(Child(root, "Halo", core), "glow",
+                                               {kSize * 1.9f, kSize * 1.9f}, glow.WithAlpha(0.55f), 0);
+                        auto* shine = AddSprite(Child(root, "Shine", core), "glow",
+                                                {kSize * 1.5f, kSize * 1.5f}, glow.WithAlpha(0.7f), 2);
+                        shine->material = Additive();
+                        for (SpriteRenderer* r : {beamGlow, beam, halo, shine}) r->receivesAmbient = false;
+
+                        auto* rings = Child(root, "Pings", core).AddComponent<ParticleSystem>();
+                        rings->worldSpace = false;
+                        rings->rateOverTime = 1.6f;
+                        rings->maxParticles = 4;
+                        rings->startLifetime = 1.1f;
+                        rings->startSpeed = 0.f;
+                        rings->startSize = kSize * 0.5f;
+                        rings->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 3.2f);
+                        rings->startColor = glow;
+                        rings->colorOverLifetime =
+                            Gradient({{Color::White(), 0.f}}, {{0.9f, 0.f}, {0.f, 1.f}});
+                        rings->sprite = ProceduralArt::MakeSprite("ring");
+                        rings->receivesAmbient = false;
+                        rings->sortingLayerName = "Default";
+                        rings->sortingOrder = 1;
+
+                        AddSprite(Child(root, "Emitter", {0, kSize * 0.5f - kSink, 0}),
+                                  "missileDisabler", {kSize, kSize}, d.baseColor, 3);
+                        auto* pulse = root.AddComponent<DisablerPulse>();
+                        pulse->parts = {{beam, beam->color, 0.35f},
+                                        {beamGlow, beamGlow->color, 0.5f},
+                                        {halo, halo->color, 0.3f},
+                                        {shine, shine->color, 0.55f}};
                     }};
 }
 

@@ -1,7 +1,10 @@
 // The run's part of the scene: the rocket templates (assets/rockets.json) and the camera,
 // background, effect templates, game controller and the stand-in controllers
 // (assets/run.json); then what the options ask for at start-up.
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Assets.h"
 #include "Builders.h"
@@ -9,6 +12,7 @@
 #include "atmosphere/SoundManager.h"
 #include "menus/UIController.h"
 #include "platform/app/App.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
@@ -45,6 +49,49 @@ RocketData ReadRocket(const AssetFile& f, const nlohmann::json& r, const std::st
     return d;
 }
 
+std::shared_ptr<Material> AdditiveMaterial() {
+    auto m = std::make_shared<Material>();
+    m->additive = true;
+    return m;
+}
+
+// Makes the engine's flame lick: its length and width follow two smooth noises of the game
+// time (so a paused game holds it still), about a dozen changes a second.
+class FlameFlicker : public Component {
+  public:
+    struct Part {
+        Ref<SpriteRenderer> renderer;
+        Vec2 size;
+    };
+    std::vector<Part> parts;
+    uint32_t seed = 0;
+
+    void LateUpdate() override {
+        const float t = static_cast<float>(Time::time) * 14.f;
+        const float length = 0.78f + 0.34f * Noise(t, 0u);
+        const float width = 0.9f + 0.16f * Noise(t * 1.3f, 1u);
+        for (const Part& p : parts)
+            if (SpriteRenderer* r = p.renderer.Get()) r->size = {p.size.x * length, p.size.y * width};
+    }
+
+  private:
+    float Hash(int32_t i, uint32_t channel) const {
+        uint32_t h = static_cast<uint32_t>(i) * 747796405u + (seed * 2u + channel) * 2891336453u;
+        h ^= h >> 16;
+        h *= 2246822519u;
+        h ^= h >> 13;
+        return static_cast<float>(h & 0xffffu) / 65535.f;
+    }
+    // Value noise in [0, 1], smooth between whole steps.
+    float Noise(float t, uint32_t channel) const {
+        const float f = std::floor(t);
+        const float u = t - f;
+        const float s = u * u * (3.f - 2.f * u);
+        const auto i = static_cast<int32_t>(f);
+        return Hash(i, channel) + (Hash(i + 1, channel) - Hash(i, channel)) * s;
+    }
+};
+
 void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, Color tint,
                  const RocketBody& body) {
     o.SetTag("Player");
@@ -65,6 +112,7 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     bubble->sprite = ProceduralArt::MakeSprite("bubble", body.bubbleSize);
     bubble->color = {0.6f, 0.9f, 1.f, 0.f};
     bubble->sortingOrder = 11;
+    bubble->receivesAmbient = false;
     bubble->SetEnabled(false);
     auto* look = shield->AddComponent<SurroundShieldLook>();
     look->animator = anim;
@@ -85,38 +133,64 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     trail->startColor = body.trail;
     trail->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.f);
     trail->SetEmitting(false);
-    trail->sortingOrder = 9;
+    trail->sortingOrder = 5;  // under the flame
 
     SceneObject* flameObj = scene.CreateObject("EngineFlame", &o);
     flameObj->transform().SetLocalPosition({-body.collider.x * 0.5f, 0, 0});
     flameObj->transform().SetLocalRotation(Quat::FromZ(180.f));
-    // A flame, not a dotted line: many short-lived additive puffs, white-hot at the nozzle,
-    // through the rocket's flame colour to a red that fades, over a soft glow.
+    // The flame: a painted tongue of fire at the nozzle that flickers in length and width,
+    // a plume of puffs behind it that cools from yellow through orange and red to smoke,
+    // and a soft added glow that lights the dark. Painted, not added, so it stays orange
+    // on a pale sky; none of it takes the scene's ambient light (fire makes its own).
     auto* flame = flameObj->AddComponent<ParticleSystem>();
-    flame->rateOverTime = 240.f;
-    flame->maxParticles = 80;
-    flame->startLifetime = 0.07f;
-    flame->startLifetimeMax = 0.16f;
-    flame->startSpeed = 7.f;
-    flame->startSpeedMax = 11.f;
-    flame->startSize = 0.5f;
-    flame->startSizeMax = 0.75f;
-    flame->spreadDegrees = 10.f;
+    flame->rateOverTime = 300.f;
+    flame->maxParticles = 160;
+    flame->startLifetime = 0.16f;
+    flame->startLifetimeMax = 0.3f;
+    flame->startSpeed = 6.f;
+    flame->startSpeedMax = 9.f;
+    flame->startSize = 0.65f;
+    flame->startSizeMax = 0.95f;
+    flame->spreadDegrees = 9.f;
+    flame->drag = 2.f;
     flame->startColor = Color::White();
-    flame->colorOverLifetime = Gradient(
-        {{{1.f, 0.97f, 0.85f, 1}, 0.f}, {body.flame, 0.35f}, {{0.85f, 0.2f, 0.08f, 1}, 1.f}},
-        {{1.f, 0.f}, {0.8f, 0.5f}, {0.f, 1.f}});
-    flame->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.25f);
-    flame->material = std::make_shared<Material>();
-    flame->material->additive = true;
-    flame->sortingOrder = 9;
+    flame->colorOverLifetime =
+        Gradient({{{1.f, 0.93f, 0.6f, 1}, 0.f},
+                  {body.flame.WithAlpha(1.f), 0.22f},
+                  {{0.86f, 0.24f, 0.07f, 1}, 0.5f},
+                  {{0.42f, 0.38f, 0.38f, 1}, 1.f}},
+                 {{0.95f, 0.f}, {0.8f, 0.35f}, {0.35f, 0.7f}, {0.f, 1.f}});
+    flame->sizeOverLifetime = Curve::Linear(0.f, 0.9f, 1.f, 1.6f);
+    flame->receivesAmbient = false;
+    flame->sortingOrder = 7;
+    SceneObject* tongue = scene.CreateObject("Tongue", flameObj);
+    tongue->transform().SetLocalPosition({-0.2f, 0, 0});
+    auto* outer = tongue->AddComponent<SpriteRenderer>();
+    outer->sprite = ProceduralArt::MakeSprite("flame");
+    outer->sprite.pivot = {0.f, 0.5f};
+    outer->size = {4.f, 1.15f};
+    outer->receivesAmbient = false;
+    outer->sortingOrder = 8;
+    SceneObject* core = scene.CreateObject("Core", flameObj);
+    core->transform().SetLocalPosition({-0.2f, 0, 0});
+    auto* inner = core->AddComponent<SpriteRenderer>();
+    inner->sprite = outer->sprite;
+    inner->size = {2.f, 0.6f};
+    inner->color = {1.f, 1.f, 0.92f, 0.9f};
+    inner->receivesAmbient = false;
+    inner->sortingOrder = 9;
     SceneObject* nozzle = scene.CreateObject("NozzleGlow", flameObj);
-    nozzle->transform().SetLocalPosition({0.25f, 0, 0});
+    nozzle->transform().SetLocalPosition({0.4f, 0, 0});
     auto* glow = nozzle->AddComponent<SpriteRenderer>();
-    glow->sprite = ProceduralArt::MakeSprite("glow", 1.6f);
-    glow->color = body.flame.WithAlpha(0.55f);
-    glow->material = flame->material;
-    glow->sortingOrder = 8;
+    glow->sprite = ProceduralArt::MakeSprite("glow", 1.f);
+    glow->size = {3.2f, 2.f};
+    glow->color = body.flame.WithAlpha(0.65f);
+    glow->material = AdditiveMaterial();
+    glow->receivesAmbient = false;
+    glow->sortingOrder = 6;
+    auto* flicker = flameObj->AddComponent<FlameFlicker>();
+    flicker->parts = {{outer, outer->size}, {inner, inner->size}, {glow, glow->size}};
+    flicker->seed = static_cast<uint32_t>(o.handle().index);
 
     auto* pm = o.AddComponent<PlayerMovement>();
     pm->data = data;
@@ -147,13 +221,8 @@ ParticleSystem* Burst(SceneObject& o, int count, Vec2 speed, Vec2 lifetime, Vec2
     ps->spreadDegrees = 360.f;
     ps->maxParticles = std::max(1, count);
     ps->sortingLayerName = "Front";
+    ps->receivesAmbient = false;  // fire and light; smoke and debris take it back
     return ps;
-}
-
-std::shared_ptr<Material> AdditiveMaterial() {
-    auto m = std::make_shared<Material>();
-    m->additive = true;
-    return m;
 }
 
 // An effect from its look. Explosions are a flash, a fireball in the look's colour, smoke
@@ -167,6 +236,15 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         Scene& scene = o.scene();
         const Color hot{1.f, 0.96f, 0.85f, 1};
         if (sparkle) {
+            // Painted sparks in a deep shade of the look's colour, so they read on a pale
+            // sky, each with an added white glint that lights up the dark.
+            const Color deep{e.color.r * 0.35f, e.color.g * 0.75f, e.color.b * 0.9f, 1};
+            auto* body = Burst(o, e.count, e.speed, e.lifetime, e.size * 1.4f);
+            body->drag = 3.f;
+            body->sprite = ProceduralArt::MakeSprite("spark");
+            body->startColor = deep;
+            body->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
+            body->sizeOverLifetime = Curve::Linear(0.f, 0.8f, 1.f, 1.3f);
             auto* ps = Burst(o, e.count, e.speed, e.lifetime, e.size * 1.6f);
             ps->drag = 3.f;
             ps->sprite = ProceduralArt::MakeSprite("spark");
@@ -175,6 +253,13 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
                                              {{1.f, 0.f}, {0.f, 1.f}});
             ps->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 1.2f);
             ps->material = AdditiveMaterial();
+            // A ring that spreads from the pickup and thins out.
+            auto* ring = Burst(*scene.CreateObject("Ring", &o), 1, {0, 0}, {0.3f, 0.3f},
+                               {e.size.y * 6.f, e.size.y * 6.f});
+            ring->startColor = deep.WithAlpha(0.9f);
+            ring->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
+            ring->sizeOverLifetime = Curve::Linear(0.f, 0.3f, 1.f, 1.f);
+            ring->sprite = ProceduralArt::MakeSprite("ring");
             auto* flash = Burst(*scene.CreateObject("Flash", &o), 1, {0, 0}, {0.18f, 0.18f},
                                 {e.size.y * 4.f, e.size.y * 4.f});
             flash->startColor = e.color.WithAlpha(0.8f);
@@ -185,13 +270,15 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
             return;
         }
         // The fireball: hot white, through the look's colour to a dark red that fades.
-        auto* fire = Burst(o, e.count, e.speed * 0.6f, e.lifetime, e.size * 2.6f);
+        auto* fire = Burst(o, e.count, e.speed * 0.6f, e.lifetime, e.size * 3.f);
         fire->drag = 3.5f;
         fire->startColor = Color::White();
-        fire->colorOverLifetime =
-            Gradient({{hot, 0.f}, {e.color, 0.25f}, {{0.45f, 0.08f, 0.04f, 1}, 1.f}},
-                     {{1.f, 0.f}, {0.9f, 0.4f}, {0.f, 1.f}});
-        fire->sizeOverLifetime = Curve::Linear(0.f, 0.5f, 1.f, 1.5f);
+        fire->colorOverLifetime = Gradient({{{1.f, 0.9f, 0.55f, 1}, 0.f},
+                                            {e.color, 0.12f},
+                                            {{0.62f, 0.14f, 0.05f, 1}, 0.5f},
+                                            {{0.2f, 0.12f, 0.1f, 1}, 1.f}},
+                                           {{1.f, 0.f}, {0.9f, 0.4f}, {0.f, 1.f}});
+        fire->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 1.6f);
         // Painted, not added: an orange fireball must read as orange on a bright sky too.
         // The flash: one bright disc for a few frames.
         auto* flash = Burst(*scene.CreateObject("Flash", &o), 1, {0, 0}, {0.14f, 0.14f},
@@ -202,6 +289,26 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         flash->sprite = ProceduralArt::MakeSprite("glow");
         flash->material = AdditiveMaterial();
         flash->sortingOrder = 2;
+        // The shock: a ring of light thrown out from the centre in a few frames.
+        auto* shock = Burst(*scene.CreateObject("Shock", &o), 1, {0, 0}, {0.32f, 0.32f},
+                            {e.size.y * 12.f, e.size.y * 12.f});
+        shock->startColor = {1.f, 0.9f, 0.7f, 0.9f};
+        shock->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
+        shock->sizeOverLifetime = Curve::Linear(0.f, 0.15f, 1.f, 1.f);
+        shock->sprite = ProceduralArt::MakeSprite("ring");
+        shock->material = AdditiveMaterial();
+        shock->sortingOrder = 3;
+        // Embers: bright sparks flung out fast, slowing and falling as they cool.
+        auto* embers = Burst(*scene.CreateObject("Embers", &o), e.count / 2, e.speed * 1.3f,
+                             e.lifetime * 0.8f, {0.18f, 0.35f});
+        embers->drag = 1.5f;
+        embers->gravity = 6.f;
+        embers->startColor = {1.f, 0.85f, 0.5f, 1};
+        embers->colorOverLifetime = Gradient({{Color::White(), 0.f}, {e.color, 0.5f}, {e.color, 1.f}},
+                                             {{1.f, 0.f}, {1.f, 0.6f}, {0.f, 1.f}});
+        embers->sprite = ProceduralArt::MakeSprite("spark");
+        embers->material = AdditiveMaterial();
+        embers->sortingOrder = 4;
         // Smoke: grey puffs that swell, drift up and thin out.
         auto* smoke = Burst(*scene.CreateObject("Smoke", &o), e.count / 4, e.speed * 0.25f,
                             e.lifetime * 1.1f, e.size * 2.5f);
@@ -212,6 +319,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         smoke->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 2.2f);
         smoke->sprite = ProceduralArt::MakeSprite("cloud");
         smoke->sortingOrder = -1;
+        smoke->receivesAmbient = true;
         // Debris: small dark chips thrown fast, falling.
         auto* debris = Burst(*scene.CreateObject("Debris", &o), e.count / 3, e.speed * 1.2f,
                              e.lifetime, {0.25f, 0.55f});
@@ -221,6 +329,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         debris->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {1.f, 0.7f}, {0.f, 1.f}});
         debris->sprite = ProceduralArt::MakeSprite("rock");
         debris->sortingOrder = 1;
+        debris->receivesAmbient = true;
     };
     return t;
 }

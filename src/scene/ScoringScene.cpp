@@ -288,7 +288,12 @@ void BuildScoring(Scene& scene, SceneContext& ctx) {
     auto makeText = [&](const char* name, const TextLook& tl) {
         SceneObject& o = *scene.CreateObject(name, &hud);
         AddRect(o, tl.rect);
-        return AddText(o, tl.fontSize, tl.bold, tl.color);
+        // Outlined like the floating labels: the plate behind is faint, so the cave shows
+        // through it, and the figures must read over a light sky or wall by themselves.
+        Text* t = AddText(o, tl.fontSize, tl.bold, tl.color);
+        t->outlineColor = {0.03f, 0.05f, 0.12f, 0.85f};
+        t->outlineWidth = tl.fontSize * 0.07f;
+        return t;
     };
     Text* distance = makeText("Distance", look.distance);
     Text* secondary = makeText("SecondaryScore", look.secondary);

@@ -96,6 +96,12 @@ TEST(CaveAssets, BadValuesStopStartUpNamingFileFieldAndRule) {
          "normalHeightRange: the largest change must be at least 0"},
         {"cave.json", json::json_pointer("/noneHeightRange"), json{20, 30},
          "noneHeightRange: must be [lowest, highest, largest change]"},
+        {"cave.json", json::json_pointer("/noneHeightRange"), json{38, 2e6, 4},
+         "assets/cave.json: noneHeightRange[1]: must be between -1000000 and 1000000"},
+        {"cave.json", json::json_pointer("/normalHeightRange"), json{1e300, 1e300, 0},
+         "normalHeightRange[0]: must be between -1000000 and 1000000"},
+        {"cave.json", json::json_pointer("/narrowHeightRange"), json{17, 24, 1000001},
+         "narrowHeightRange[2]: must be between -1000000 and 1000000"},
     };
     for (const Case& c : cases) {
         json d = difficulty, k = cave;

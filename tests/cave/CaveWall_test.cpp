@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "CaveRig.h"
+#include "platform/render/Renderers.h"
 
 using namespace vm;
 using vm::test::CaveOptions;
@@ -70,4 +75,101 @@ TEST(CaveWall, ColoursJoinAcrossSegmentsAndATypeChangeBlendsOverSegments) {
     }
 }
 
+// A strip's triangles that cover something, each as its three corners (position and
+// colour) in a fixed order, sorted: what it draws, whatever the order of its vertices.
+using Corners = std::array<float, 21>;
+std::vector<Corners> Drawn(const Mesh& m) {
+    const auto& v = m.vertices();
+    const auto& tris = m.triangles();
+    const auto& c = m.colors();
+    std::vector<Corners> out;
+    for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+        std::array<std::array<float, 7>, 3> corner;
+        Vec3 p[3];
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t i = static_cast<size_t>(tris[t + k]);
+            p[k] = v[i];
+            corner[k] = {v[i].x, v[i].y, v[i].z, c[i].r, c[i].g, c[i].b, c[i].a};
+        }
+        const float area =
+            (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        if (std::fabs(area) < 1e-6f) continue;
+        std::sort(corner.begin(), corner.end());
+        Corners flat;
+        for (size_t k = 0; k < 3; ++k) std::copy(corner[k].begin(), corner[k].end(), &flat[7 * k]);
+        out.push_back(flat);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A strip as it should be: along the edge vertices of the live segments, oldest first, one
+// quad from each to the next, in the edge vertex's colour on the edge, fading out `depth`
+// inwards.
+std::vector<Corners> ExpectedStrip(const CaveWall& w, int segments, int r, float depth,
+                                   const std::function<Color(size_t)>& colorOf) {
+    Mesh m;
+    std::vector<Vec3> v;
+    std::vector<Color> c;
+    std::vector<int32_t> tris;
+    for (int k = 0; k < segments; ++k)
+        for (int s = 0; s <= r; ++s) {
+            const size_t i = 1 + static_cast<size_t>(k * (r + 2) + s);
+            v.push_back(w.positions[i]);
+            v.push_back(w.positions[i] + Vec3{0, w.side * depth, 0});
+            c.push_back(colorOf(i));
+            c.push_back(colorOf(i).WithAlpha(0));
+        }
+    for (int32_t j = 0; 2 * j + 3 < static_cast<int32_t>(v.size()); ++j) {
+        const int32_t a = 2 * j;
+        tris.insert(tris.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+    }
+    m.SetVertices(v);
+    m.SetColors(c);
+    m.SetTriangles(tris);
+    return Drawn(m);
+}
+
 }  // namespace
+
+// The strips keep their vertices in their own order, but draw exactly the strips along the
+// current edge, however often the cave has gone round; a recycle rewrites the strip
+// vertices of two segments at most and never their triangles.
+TEST(CaveWall, StripsDrawTheLiveEdgeAndARecycleRewritesTwoSegmentsOfThem) {
+    Scene scene;
+    scene.EmplaceSystem<PhysicsWorld>(scene);
+    const int n = 12, r = 4;
+    CaveRig rig(scene, CaveOptions{.segments = n, .resolution = r});
+    PathCreator& c = *rig.cave;
+    for (int i = 0; i < 40; ++i) {  // three times round the ring, and a bit
+        SCOPED_TRACE(i);
+        std::vector<Vec3> before[2];
+        std::vector<int32_t> tris[2];
+        uint64_t indexVersion[2];
+        for (int side = 0; side < 2; ++side) {
+            const Mesh& m = *(side ? c.ceiling : c.ground).rimMesh;
+            before[side] = m.vertices();
+            tris[side] = m.triangles();
+            indexVersion[side] = m.indexVersion();
+        }
+        rig.MoveRocketTo(c.pathPointCollection.front().x + 100.5f);
+        rig.Frames(1);
+        for (int side = 0; side < 2; ++side) {
+            const CaveWall& w = side ? c.ceiling : c.ground;
+            const Mesh& m = *w.rimMesh;
+            ASSERT_EQ(m.vertices().size(), before[side].size());
+            size_t changed = 0;
+            for (size_t v = 0; v < before[side].size(); ++v)
+                changed += m.vertices()[v] != before[side][v];
+            EXPECT_LE(changed, 4u * (r + 1));
+            EXPECT_GT(changed, 0u);
+            EXPECT_EQ(m.triangles(), tris[side]);
+            EXPECT_EQ(m.indexVersion(), indexVersion[side]);
+            EXPECT_EQ(Drawn(m),
+                      ExpectedStrip(w, n, r, c.look.rimWidth, [&](size_t v) { return w.rims[v]; }));
+            EXPECT_EQ(Drawn(*w.faceMesh), ExpectedStrip(w, n, r, c.look.faceDepth, [&](size_t v) {
+                          return c.look.EdgeColorAt(w.positions[v].x).WithAlpha(c.look.faceAlpha);
+                      }));
+        }
+    }
+}

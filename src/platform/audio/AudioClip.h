@@ -62,6 +62,19 @@ class AudioClip {
     // Set when a source has played the clip: the worker makes wanted clips first.
     void MarkWanted() { wanted_.store(true, std::memory_order_relaxed); }
     bool wanted() const { return wanted_.load(std::memory_order_relaxed); }
+    // Whether the worker makes the clip ahead, before anything plays it (the default), or
+    // only once it is heard: for long music that plays unheard on the first screen (its
+    // mixer turned down) and would hold its memory from the start. Such a clip starts from
+    // its first chunk while the rest is made, faster than it plays.
+    void SetMadeWhenHeard() { ahead_.store(false, std::memory_order_relaxed); }
+    bool madeAhead() const { return ahead_.load(std::memory_order_relaxed); }
+    // Set when a source plays the clip at a gain above kHeardGain (about -30 dB: quieter
+    // than that, under the other music, it is not heard).
+    static constexpr float kHeardGain = 0.03f;
+    void MarkHeard() { heard_.store(true, std::memory_order_relaxed); }
+    bool heard() const { return heard_.load(std::memory_order_relaxed); }
+    // Whether the worker should make it now.
+    bool due() const { return wanted() && (madeAhead() || heard()); }
 
     // Every clip made so far, in the order made (the baking worker walks this).
     static std::vector<std::shared_ptr<AudioClip>> Registered();
@@ -83,6 +96,8 @@ class AudioClip {
     std::mutex bake_;
     std::atomic<size_t> ready_{0};
     std::atomic<bool> wanted_{false};
+    std::atomic<bool> ahead_{true};
+    std::atomic<bool> heard_{false};
 };
 
 }  // namespace vm

@@ -120,19 +120,22 @@ bool AudioSystem::BakeNext(size_t frames) {
     // Once everything is made, nothing is looked at again until another clip appears.
     const size_t count = AudioClip::RegisteredCount();
     if (count == madeCount_) return false;
-    // Wanted clips first (someone plays them), then the rest in the order they were made,
-    // a chunk at a time, so music can start before it is finished.
+    // Wanted clips first (someone plays them; one made when heard once it is heard), then
+    // the rest that are made ahead in the order they were made, a chunk at a time, so music
+    // can start before it is finished.
     std::shared_ptr<AudioClip> next;
+    bool allMade = true;
     for (const auto& c : AudioClip::Registered()) {
         if (c->ready()) continue;
-        if (c->wanted()) {
+        allMade = false;
+        if (c->due()) {
             next = c;
             break;
         }
-        if (!next) next = c;
+        if (!next && c->madeAhead()) next = c;
     }
     if (!next) {
-        madeCount_ = count;
+        if (allMade) madeCount_ = count;  // clips made when played are looked at again
         return false;
     }
     next->BakeSome(frames);
@@ -290,6 +293,7 @@ void AudioSystem::Publish() {
         p.loop = s->loop;
         p.gain = std::clamp(s->volume, 0.f, 1.f) * s->output.Gain();
         p.pitch = s->pitch;
+        if (p.gain > AudioClip::kHeardGain) s->clip->MarkHeard();
     }
     engine_->Publish(count);
 }

@@ -3,6 +3,8 @@
 // thread: Awake (when the object is first active), OnEnable, Start (before the first
 // frame the component runs), FixedUpdate, Update, LateUpdate, OnDisable, OnDestroy, and
 // the contact hooks after a physics step.
+#include <concepts>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -45,7 +47,9 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    // The empty defaults note that they ran: the scene then stops calling the hook.
+    // The scene calls the per-frame hooks only on components whose class overrides them
+    // (known when the component is added); an empty default that runs anyway notes it, and
+    // the scene stops calling that hook.
     virtual void FixedUpdate() { skips_ |= kSkipsFixedUpdate; }
     virtual void Update() { skips_ |= kSkipsUpdate; }
     virtual void LateUpdate() { skips_ |= kSkipsLateUpdate; }
@@ -54,6 +58,27 @@ public:
     virtual void OnCollisionEnter(Collider2D&) {}
     virtual void OnTriggerEnter(Collider2D&) {}
     virtual void OnTriggerExit(Collider2D&) {}
+
+    // The per-frame hooks that class T leaves as the empty defaults. A hook that cannot be
+    // named from here (declared private) counts as overridden.
+    template <typename T>
+    static constexpr uint8_t DefaultHooksOf() {
+        using Hook = void (Component::*)();
+        uint8_t m = 0;
+        if constexpr (requires {
+                          { &T::FixedUpdate } -> std::same_as<Hook>;
+                      })
+            m |= kSkipsFixedUpdate;
+        if constexpr (requires {
+                          { &T::Update } -> std::same_as<Hook>;
+                      })
+            m |= kSkipsUpdate;
+        if constexpr (requires {
+                          { &T::LateUpdate } -> std::same_as<Hook>;
+                      })
+            m |= kSkipsLateUpdate;
+        return m;
+    }
 
 private:
     friend class SceneObject;
@@ -66,9 +91,13 @@ private:
     bool destroyMarked_ = false;
     bool startQueued_ = false;
     uint32_t sceneIndex_ = 0;  // slot in the scene's component list
-    // The per-frame hooks this component does not override (learnt when their default ran).
+    uint64_t serial_ = 0;      // creation order in the scene, never reused
+    // Bit (1 << phase) of the per-frame hooks: phase 0 FixedUpdate, 1 Update, 2 LateUpdate.
     enum : uint8_t { kSkipsFixedUpdate = 1, kSkipsUpdate = 2, kSkipsLateUpdate = 4 };
+    // The per-frame hooks this component does not override.
     uint8_t skips_ = 0;
+    // The scene's per-frame lists that hold this component.
+    uint8_t listed_ = 0;
 };
 
 }  // namespace vm

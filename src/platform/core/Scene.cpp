@@ -21,6 +21,7 @@ Scene::Scene() : previous_(g_current) {
     pendingDestroyHandles_.reserve(256);
     timedCalls_.reserve(128);
     routines_.reserve(128);
+    spareRoutineStates_.reserve(128);
     destroyScratch_.reserve(64);
 }
 
@@ -70,8 +71,57 @@ SceneObject* Scene::Instantiate(const Template& t, Vec3 position, Quat rotation,
 
 void Scene::Register(Component* c) {
     c->sceneIndex_ = static_cast<uint32_t>(components_.size());
+    c->serial_ = nextSerial_++;
     components_.push_back(c);
     ++liveComponents_;
+}
+
+namespace {
+bool SerialBefore(const auto& entry, uint64_t serial) {
+    return entry.serial < serial;
+}
+}  // namespace
+
+void Scene::Enlist(Component* c) {
+    for (int p = 0; p < kPhases; ++p) {
+        const uint8_t bit = static_cast<uint8_t>(1u << p);
+        if ((c->skips_ | c->listed_) & bit) continue;
+        c->listed_ |= bit;
+        Phase& ph = phases_[p];
+        auto at =
+            std::lower_bound(ph.list.begin(), ph.list.end(), c->serial_, SerialBefore<PhaseEntry>);
+        const auto pos = static_cast<size_t>(at - ph.list.begin());
+        ph.list.insert(at, {c->serial_, c});
+        // A component placed before the one being called waits for the next frame, as it
+        // would have had the phase passed its place before it became live.
+        if (ph.cursor != kNotWalking && pos <= ph.cursor) ++ph.cursor;
+    }
+}
+
+void Scene::Unlist(Component* c) {
+    for (int p = 0; p < kPhases; ++p) {
+        if (!(c->listed_ & (1u << p))) continue;
+        Phase& ph = phases_[p];
+        auto at =
+            std::lower_bound(ph.list.begin(), ph.list.end(), c->serial_, SerialBefore<PhaseEntry>);
+        if (at != ph.list.end() && at->c == c) at->c = nullptr;
+    }
+    c->listed_ = 0;
+    phasesDirty_ = true;
+}
+
+void Scene::PrunePhases() {
+    if (!phasesDirty_) return;
+    for (int p = 0; p < kPhases; ++p) {
+        const uint8_t bit = static_cast<uint8_t>(1u << p);
+        std::erase_if(phases_[p].list, [bit](const PhaseEntry& e) {
+            Component* c = e.c;
+            if (c && c->live_ && !(c->skips_ & bit)) return false;
+            if (c) c->listed_ &= static_cast<uint8_t>(~bit);
+            return true;
+        });
+    }
+    phasesDirty_ = false;
 }
 
 void Scene::Activate(Component* c) {
@@ -84,6 +134,7 @@ void Scene::Activate(Component* c) {
     }
     if (c->enabled_ && !c->live_) {
         c->live_ = true;
+        Enlist(c);
         if (!c->started_ && !c->startQueued_) {
             c->startQueued_ = true;
             pendingStart_.push_back(c);
@@ -95,6 +146,7 @@ void Scene::Activate(Component* c) {
 void Scene::Deactivate(Component* c) {
     if (c->live_) {
         c->live_ = false;
+        phasesDirty_ = true;
         c->OnDisable();
     }
     StopRoutinesOf(c);
@@ -156,6 +208,7 @@ void Scene::ForgetComponent(Component* c) {
     StopRoutinesOf(c);
     if (c->startQueued_) std::replace(pendingStart_.begin(), pendingStart_.end(), c,
                                       static_cast<Component*>(nullptr));
+    Unlist(c);
     components_[c->sceneIndex_] = nullptr;
     --liveComponents_;
     componentsDirty_ = true;
@@ -177,6 +230,7 @@ void Scene::DestroyComponentNow(Component* c) {
     SceneObject* o = c->owner_;
     if (c->live_) {
         c->live_ = false;
+        phasesDirty_ = true;
         c->OnDisable();
     }
     StopRoutinesOf(c);
@@ -254,7 +308,14 @@ RoutineHandle Scene::StartRoutine(Component* owner, Routine r) {
         h.destroy();
         return {};
     }
-    auto state = std::make_unique<RoutineState>();
+    std::unique_ptr<RoutineState> state;
+    if (!spareRoutineStates_.empty()) {
+        state = std::move(spareRoutineStates_.back());
+        spareRoutineStates_.pop_back();
+        *state = RoutineState{};
+    } else {
+        state = std::make_unique<RoutineState>();
+    }
     state->id = nextRoutineId_++;
     state->owner = owner->handle();
     state->root = h;
@@ -310,9 +371,16 @@ void Scene::RunRoutines() {
         }
         ResumeState(s);
     }
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& s) {
-        return s->stopped && !s->running && !s->root;
-    });
+    // Ended routines leave the list; their states are kept for the next ones.
+    size_t w = 0;
+    for (size_t r = 0; r < routines_.size(); ++r) {
+        std::unique_ptr<RoutineState>& s = routines_[r];
+        if (s->stopped && !s->running && !s->root)
+            spareRoutineStates_.push_back(std::move(s));
+        else if (w++ != r)
+            routines_[w - 1] = std::move(s);
+    }
+    routines_.resize(w);
 }
 
 InvokeHandle Scene::Invoke(Component* owner, float seconds, std::function<void()> fn) {
@@ -354,12 +422,16 @@ void Scene::RunTimedCalls() {
 // --- the frame -------------------------------------------------------------------------
 
 template <typename F>
-void Scene::ForEachLive(uint8_t skip, F&& f) {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_ && !(c->skips_ & skip)) f(c);
+void Scene::RunPhase(int phase, F&& f) {
+    Phase& ph = phases_[phase];
+    const uint8_t bit = static_cast<uint8_t>(1u << phase);
+    // Hooks may enable, disable, create or destroy components: the list may grow meanwhile
+    // (Enlist keeps the cursor on the entry being called); entries only go after the frame.
+    for (ph.cursor = 0; ph.cursor < ph.list.size(); ++ph.cursor) {
+        Component* c = ph.list[ph.cursor].c;
+        if (c && c->live_ && c->started_ && !(c->skips_ & bit)) f(c);
     }
+    ph.cursor = kNotWalking;
 }
 
 void Scene::RunStarts() {
@@ -411,7 +483,7 @@ void Scene::Frame(float realDelta) {
         Time::inFixedStep = true;
         Time::deltaTime = Time::fixedDeltaTime;
         Time::fixedTime += fixed;
-        ForEachLive(Component::kSkipsFixedUpdate, [](Component* c) { c->FixedUpdate(); });
+        RunPhase(0, [](Component* c) { c->FixedUpdate(); });
         for (SceneSystem* s : systems_) s->PhysicsStep(Time::fixedDeltaTime);
         fixedAccumulator_ -= fixed;
         ++steps;
@@ -420,10 +492,10 @@ void Scene::Frame(float realDelta) {
     Time::inFixedStep = false;
     Time::deltaTime = frameDelta;
 
-    ForEachLive(Component::kSkipsUpdate, [](Component* c) { c->Update(); });
+    RunPhase(1, [](Component* c) { c->Update(); });
     RunRoutines();
     RunTimedCalls();
-    ForEachLive(Component::kSkipsLateUpdate, [](Component* c) { c->LateUpdate(); });
+    RunPhase(2, [](Component* c) { c->LateUpdate(); });
     for (SceneSystem* s : systems_) s->Render();
 
     if (!delayedDestroys_.empty()) {
@@ -435,6 +507,7 @@ void Scene::Frame(float realDelta) {
     ProcessDestroys();
     for (SceneSystem* s : systems_) s->EndFrame();
     Compact();
+    PrunePhases();
 }
 
 }  // namespace vm

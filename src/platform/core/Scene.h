@@ -88,6 +88,19 @@ private:
         Ref<SceneObject> target;
         double due;
     };
+    // The live components that run one per-frame hook, in creation order. Entries of
+    // components that stopped being live stay (skipped) until the end of the frame; a
+    // destroyed component's entry is emptied at once and keeps its place.
+    struct PhaseEntry {
+        uint64_t serial;
+        Component* c;
+    };
+    struct Phase {
+        std::vector<PhaseEntry> list;
+        size_t cursor = kNotWalking;  // the entry being called while the phase runs
+    };
+    static constexpr size_t kNotWalking = static_cast<size_t>(-1);
+    static constexpr int kPhases = 3;  // FixedUpdate, Update, LateUpdate
     struct TimedCall {
         uint64_t id;
         Handle owner;
@@ -108,13 +121,21 @@ private:
     void ForgetComponent(Component* c);
     void DestroyComponentNow(Component* c);
     void Compact();
+    // Adds a component that has just become live to the lists of the hooks it has.
+    void Enlist(Component* c);
+    void Unlist(Component* c);
+    // Drops the entries of components that are no longer live (end of frame).
+    void PrunePhases();
     template <typename F>
-    void ForEachLive(uint8_t skip, F&& f);
+    void RunPhase(int phase, F&& f);
 
     std::vector<std::unique_ptr<SceneObject>> owned_;  // index == SceneObject::sceneIndex_
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;  // creation order; null where destroyed
     size_t liveComponents_ = 0;
+    Phase phases_[kPhases];
+    bool phasesDirty_ = false;
+    uint64_t nextSerial_ = 1;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> startBatch_;
     std::vector<Handle> pendingDestroyHandles_;
@@ -122,6 +143,7 @@ private:
     std::vector<SceneObject*> destroyScratch_;
     std::vector<TimedCall> timedCalls_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::vector<std::unique_ptr<RoutineState>> spareRoutineStates_;
     std::vector<SceneSystem*> systems_;
     std::vector<std::unique_ptr<SceneSystem>> ownedSystems_;
     uint64_t nextRoutineId_ = 1;

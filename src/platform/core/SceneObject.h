@@ -37,6 +37,7 @@ public:
     T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        raw->skips_ = Component::DefaultHooksOf<T>();
         Attach(std::move(c));
         return raw;
     }

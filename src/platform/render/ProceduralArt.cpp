@@ -420,6 +420,23 @@ std::shared_ptr<Texture> MissileDisabler() {
     return Make("missileDisabler", c);
 }
 
+// A column of light standing on its bottom edge: a bright core line in soft wings, fading
+// out towards the top.
+std::shared_ptr<Texture> Beam() {
+    Canvas c(32, 128);
+    c.Shape([](Vec2 p, float& d) {
+        d = -1;
+        const float x = std::fabs(p.x - 0.5f) * 2.f;  // 0 on the axis, 1 at the side
+        const float across = 0.75f * std::exp(-x * x * 40.f) + 0.35f * std::exp(-x * x * 5.f);
+        const float along = (1.f - Smooth(0.35f, 1.f, p.y)) * (0.6f + 0.4f * Smooth(0.f, 0.04f, p.y));
+        const float a = Clamp01(across * along) * (1.f - Smooth(0.85f, 1.f, x));
+        // The core line runs whiter than the wings.
+        const float w = std::exp(-x * x * 60.f);
+        return Color{0.55f + 0.45f * w, 1.f, 1.f, a};
+    });
+    return Make("beam", c);
+}
+
 std::shared_ptr<Texture> Arrow() {
     Canvas c(64, 64);
     c.Shape([](Vec2 p, float& d) {
@@ -448,6 +465,35 @@ std::shared_ptr<Texture> Spark() {
         return Color{1, 1, 1, Clamp01(core + 0.8f * streak)};
     });
     return Make("spark", c);
+}
+
+// An engine flame lying along +x from its root at the left: a white-hot core, yellow and
+// orange around it, a red edge, thinning to a point. Painted in its own colours with
+// alpha, so it reads as fire on a pale sky as well as on a dark one.
+std::shared_ptr<Texture> Flame() {
+    const int W = 128, H = 48;
+    Canvas c(W, H);
+    c.Shape([](Vec2 p, float& d) {
+        d = -1;
+        const float x = p.x, y = std::fabs(p.y - 0.5f) * 2.f;  // y: 0 on the axis, 1 at the edge
+        // Full width just past the root, then a long taper to the tip.
+        const float swell = Smooth(0.f, 0.12f, x);
+        const float half = (0.55f + 0.45f * swell) * std::pow(1.f - x, 0.8f) * 0.92f;
+        if (half <= 0.f) return Color{1, 1, 1, 0};
+        const float r = y / half;
+        if (r >= 1.f) return Color{1, 1, 1, 0};
+        const float heat = Clamp01((1.f - r * r) * std::pow(1.f - x, 1.3f) * 1.25f);
+        const Color white{1.f, 0.98f, 0.9f, 1}, yellow{1.f, 0.85f, 0.3f, 1},
+            orange{1.f, 0.52f, 0.1f, 1}, red{0.86f, 0.2f, 0.06f, 1};
+        Color col = heat > 0.7f   ? Mix(yellow, white, (heat - 0.7f) / 0.3f)
+                    : heat > 0.4f ? Mix(orange, yellow, (heat - 0.4f) / 0.3f)
+                                  : Mix(red, orange, heat / 0.4f);
+        const float edge = 1.f - Smooth(0.6f, 1.f, r);
+        const float tail = 1.f - Smooth(0.45f, 1.f, x);
+        col.a = Clamp01(edge * tail * (0.55f + 0.45f * heat) * 1.15f);
+        return col;
+    });
+    return Make("flame", c);
 }
 
 std::shared_ptr<Texture> Cloud() {
@@ -513,6 +559,35 @@ std::shared_ptr<Texture> Bubble() {
         return Color{1, 1, 1, 0.85f * hl};
     });
     return Make("bubble", c);
+}
+
+// The emblem inside a shield pickup: a heraldic shield in deep blue with a white border and
+// a lit upper half, so the pickup reads on a pale sky as on a dark one.
+std::shared_ptr<Texture> ShieldIcon() {
+    Canvas c(96, 96);
+    // The outline of a shield: straight shoulders, sides curving to a point at the bottom.
+    auto shield = [](Vec2 p, float inset) {
+        const float x = std::fabs(p.x - 0.5f);
+        const float top = 0.9f - inset, bottom = 0.08f + inset * 1.6f;
+        if (p.y > top || p.y < bottom) return 1.f;
+        const float t = (top - p.y) / (top - bottom);  // 0 at the top, 1 at the point
+        // Straight sides, then a parabola that meets the axis at an angle: a point.
+        const float u = Clamp01((t - 0.4f) / 0.6f);
+        const float half = (0.4f - inset) * (1.f - u * u);
+        return x - half;
+    };
+    c.Shape([&](Vec2 p, float& d) {
+        d = shield(p, 0.f);
+        return Color{1, 1, 1, 1};
+    });
+    c.Shape([&](Vec2 p, float& d) {
+        d = shield(p, 0.08f);
+        const Color deep{0.08f, 0.36f, 0.82f, 1}, light{0.35f, 0.72f, 1.f, 1};
+        Color col = Mix(deep, light, Clamp01((p.y - 0.2f) / 0.7f));
+        if (p.x < 0.5f && p.y > 0.48f) col = Shade(col, 1.18f);  // lit quarter
+        return col;
+    });
+    return Make("shieldIcon", c);
 }
 
 // Far ridges: broad, soft peaks.
@@ -639,7 +714,7 @@ std::shared_ptr<Mesh> HazeShape() {
 // per vertex (the "skyband" shader) follows a smooth curve there.
 std::shared_ptr<Mesh> SkyBandShape() {
     std::vector<float> ys{0.f};
-    constexpr int kRows = 16;
+    constexpr int kRows = 48;  // fine enough that the smooth step shows no kinks
     for (int k = 0; k <= kRows; ++k) ys.push_back((1.f + static_cast<float>(k) / kRows) / 3.f);
     ys.push_back(1.f);
     std::vector<Vec3> v;
@@ -828,11 +903,14 @@ constexpr Entry kArt[] = {{"white", White},
                           {"missile", Missile},
                           {"missileBase", MissileBase},
                           {"missileDisabler", MissileDisabler},
+                          {"beam", Beam},
                           {"arrow", Arrow},
                           {"spark", Spark},
+                          {"flame", Flame},
                           {"cloud", Cloud},
                           {"mountain", Mountain},
                           {"bubble", Bubble},
+                          {"shieldIcon", ShieldIcon},
                           {"ridge", Ridge},
                           {"crags", Crags},
                           {"spires", Spires},

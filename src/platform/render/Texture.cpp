@@ -2,32 +2,212 @@
 
 #include <GLES3/gl3.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <string>
+#include <thread>
 
 #include "../core/Log.h"
 #include "RenderSystem.h"
 
 namespace vm {
 
+namespace {
+
+std::atomic<long> g_cpuBytes{0};
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
+// One thread that makes queued textures' pixels while the main thread does other work.
+class Preparer {
+  public:
+    static Preparer& Get() {
+        static Preparer p;
+        return p;
+    }
+    void Add(std::weak_ptr<Texture> t) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(std::move(t));
+            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        }
+        wake_.notify_one();
+    }
+    ~Preparer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            std::shared_ptr<Texture> t = queue_.front().lock();
+            queue_.pop_front();
+            lock.unlock();
+            if (t) t->Prepare();
+            t.reset();
+            lock.lock();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::weak_ptr<Texture>> queue_;
+    std::thread thread_;
+    bool stop_ = false;
+};
+
+// The next level of a mip chain: each pixel the mean of a 2x2 block (the last row or
+// column of an odd size is left out, as the level is half the size rounded down).
+std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& src, int w, int h, int bpp, int& nw,
+                              int& nh) {
+    nw = w > 1 ? w / 2 : 1;
+    nh = h > 1 ? h / 2 : 1;
+    const int dx = w > 1 ? 1 : 0, dy = h > 1 ? 1 : 0;
+    std::vector<uint8_t> out(size_t(nw) * size_t(nh) * size_t(bpp));
+    const size_t row = size_t(w) * size_t(bpp);
+    for (int y = 0; y < nh; ++y) {
+        const uint8_t* a = src.data() + size_t(2 * y) * row;
+        const uint8_t* b = a + size_t(dy) * row;
+        uint8_t* o = out.data() + size_t(y) * size_t(nw) * size_t(bpp);
+        for (int x = 0; x < nw; ++x) {
+            const size_t i = size_t(2 * x) * size_t(bpp), j = i + size_t(dx * bpp);
+            for (int c = 0; c < bpp; ++c)
+                o[size_t(x * bpp + c)] = uint8_t((a[i + size_t(c)] + a[j + size_t(c)] +
+                                                  b[i + size_t(c)] + b[j + size_t(c)] + 2) /
+                                                 4);
+        }
+    }
+    return out;
+}
+
+void TexLevel(int level, Texture::Format format, int w, int h, const uint8_t* px) {
+    if (format == Texture::Format::rgba) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return;
+    }
+#if defined(__EMSCRIPTEN__)
+    // WebGL 2 has no texture swizzle: coverage goes up as white luminance with that alpha.
+    std::vector<uint8_t> la(size_t(w) * size_t(h) * 2);
+    for (size_t i = 0; i < la.size() / 2; ++i) {
+        la[2 * i] = 255;
+        la[2 * i + 1] = px[i];
+    }
+    glTexImage2D(GL_TEXTURE_2D, level, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA,
+                 GL_UNSIGNED_BYTE, la.data());
+#else
+    glTexImage2D(GL_TEXTURE_2D, level, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, px);
+#endif
+}
+
+}  // namespace
+
 Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string name)
+    : Texture(width, height, Format::rgba, std::move(rgba), std::move(name)) {}
+
+Texture::Texture(int width, int height, Format format, std::vector<uint8_t> pixels,
+                 std::string name)
     : width_(width > 0 ? width : 1),
       height_(height > 0 ? height : 1),
-      pixels_(std::move(rgba)),
-      name_(std::move(name)) {
-    const size_t want = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+      format_(format),
+      name_(std::move(name)),
+      pixels_(std::move(pixels)) {
+    const size_t want = size_t(width_) * size_t(height_) * size_t(bytesPerPixel());
     if (width <= 0 || height <= 0 || pixels_.size() != want) {
         Log::Error("texture \"" + name_ + "\": " + std::to_string(width) + "x" +
-                   std::to_string(height) + " needs " + std::to_string(want) +
-                   " bytes of RGBA, got " + std::to_string(pixels_.size()) +
-                   "; missing pixels are transparent");
+                   std::to_string(height) + " needs " + std::to_string(want) + " bytes of " +
+                   (format_ == Format::alpha ? "alpha" : "RGBA") + ", got " +
+                   std::to_string(pixels_.size()) + "; missing pixels are transparent");
         pixels_.resize(want, 0);
     }
+    Account(long(pixels_.size()));
+}
+
+Texture::Texture(int width, int height, Format format, Source source, std::string name,
+                 std::vector<uint8_t> made)
+    : width_(width > 0 ? width : 1),
+      height_(height > 0 ? height : 1),
+      format_(format),
+      name_(std::move(name)),
+      pixels_(std::move(made)),
+      source_(std::move(source)) {
+    // Pixels handed over that do not fit are made again by the source when needed.
+    if (pixels_.size() != size_t(width_) * size_t(height_) * size_t(bytesPerPixel()))
+        std::vector<uint8_t>().swap(pixels_);
+    Account(long(pixels_.size()));
 }
 
 Texture::~Texture() {
+    Account(-long(pixels_.size()));
     // A name from a context that is gone was freed with it.
     if (gl_ && RenderSystem::HasContext() && glGeneration_ == RenderSystem::ContextGeneration())
         glDeleteTextures(1, &gl_);
+}
+
+void Texture::Account(long bytes) const {
+    g_cpuBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+size_t Texture::CpuBytes() {
+    const long b = g_cpuBytes.load(std::memory_order_relaxed);
+    return b > 0 ? size_t(b) : 0;
+}
+
+void Texture::MakeLocked() const {
+    if (!pixels_.empty() || !source_) return;
+    std::vector<uint8_t> made = source_();
+    const size_t want = size_t(width_) * size_t(height_) * size_t(bytesPerPixel());
+    if (made.size() != want) {
+        Log::Error("texture \"" + name_ + "\": its source made " + std::to_string(made.size()) +
+                   " bytes, not " + std::to_string(want) + "; missing pixels are transparent");
+        made.resize(want, 0);
+    }
+    pixels_ = std::move(made);
+    Account(long(pixels_.size()));
+}
+
+const std::vector<uint8_t>& Texture::pixels() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MakeLocked();
+    return pixels_;
+}
+
+std::array<uint8_t, 4> Texture::PixelAt(int x, int y) const {
+    const std::vector<uint8_t>& px = pixels();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+    const size_t i = size_t(y) * size_t(width_) + size_t(x);
+    if (format_ == Format::alpha) return {255, 255, 255, px[i]};
+    return {px[4 * i], px[4 * i + 1], px[4 * i + 2], px[4 * i + 3]};
+}
+
+void Texture::Prepare() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!uploaded_) MakeLocked();
+}
+
+void Texture::PrepareInBackground(const std::shared_ptr<Texture>& texture) {
+    if (!texture || !texture->source_) return;
+    if (kThreads) Preparer::Get().Add(texture);
+}
+
+std::vector<uint8_t>& Texture::mutablePixels() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MakeLocked();
+    source_ = nullptr;
+    dirty_ = true;
+    return pixels_;
 }
 
 unsigned Texture::glId() {
@@ -35,43 +215,77 @@ unsigned Texture::glId() {
     if (gl_ && glGeneration_ != RenderSystem::ContextGeneration()) {
         gl_ = 0;
         dirty_ = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        uploaded_ = false;
     }
     if (!gl_) {
         glGenTextures(1, &gl_);
         glGeneration_ = RenderSystem::ContextGeneration();
         dirty_ = true;
     }
-    // Wrap and filter may be changed after the first upload (a scrolling texture).
+    // Wrap and filter may be changed after the first upload (a scrolling texture); a mip
+    // chain asked for later means uploading again.
     const int sampling = (repeat ? 1 : 0) | (smooth ? 2 : 0) | (mipmaps ? 4 : 0);
+    if (!dirty_ && smooth && mipmaps && !mipmapped_) dirty_ = true;
     if (!dirty_ && sampling != sampling_) {
         glBindTexture(GL_TEXTURE_2D, gl_);
         RenderSystem::ForgetBoundTexture();
         ApplySampling();
     }
-    if (dirty_) {
-        glBindTexture(GL_TEXTURE_2D, gl_);
-        RenderSystem::ForgetBoundTexture();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels_.data());
-        const bool mips = smooth && mipmaps;
-        if (mips) glGenerateMipmap(GL_TEXTURE_2D);
-        mipmapped_ = mips;
-        ApplySampling();
-        dirty_ = false;
-    }
+    if (dirty_) Upload();
     return gl_;
+}
+
+void Texture::Upload() {
+    glBindTexture(GL_TEXTURE_2D, gl_);
+    RenderSystem::ForgetBoundTexture();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::lock_guard<std::mutex> lock(mutex_);
+    MakeLocked();
+    TexLevel(0, format_, width_, height_, pixels_.data());
+    // The mip chain is made here rather than by glGenerateMipmap: a software driver
+    // renders that with a shader it compiles first, which costs more than the averaging.
+    const bool mips = smooth && mipmaps;
+    int levels = 1;
+    if (mips) {
+        std::vector<uint8_t> level;
+        const std::vector<uint8_t>* src = &pixels_;
+        int w = width_, h = height_;
+        while (w > 1 || h > 1) {
+            int nw = 0, nh = 0;
+            level = HalfSize(*src, w, h, bytesPerPixel(), nw, nh);
+            TexLevel(levels++, format_, nw, nh, level.data());
+            src = &level;
+            w = nw;
+            h = nh;
+        }
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+#if !defined(__EMSCRIPTEN__)
+    if (format_ == Format::alpha) {
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
+    }
+#endif
+    mipmapped_ = mips;
+    uploaded_ = true;
+    // Pixels that a source can make again are held once, by GL.
+    if (source_) {
+        Account(-long(pixels_.size()));
+        std::vector<uint8_t>().swap(pixels_);
+    }
+    ApplySampling();
+    dirty_ = false;
 }
 
 void Texture::ApplySampling() {
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    const bool mips = smooth && mipmaps;
-    if (mips && !mipmapped_) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        mipmapped_ = true;
-    }
+    const bool mips = smooth && mipmaps && mipmapped_;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     mips ? GL_LINEAR_MIPMAP_LINEAR : smooth ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);

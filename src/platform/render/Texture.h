@@ -1,9 +1,18 @@
 #pragma once
-// Textures are RGBA8 pixel buffers kept on the CPU and uploaded to GL on first draw (so
-// headless runs can make them too). Art is drawn by code at start-up (ProceduralArt.h).
+// Textures are pixel buffers kept on the CPU and uploaded to GL on first draw (so headless
+// runs can make them too). Art is drawn by code at start-up (ProceduralArt.h).
 // Rows are stored bottom row first (row 0 is v = 0), as GL samples them.
+//
+// Two formats: RGBA (four bytes a pixel) and alpha (one byte a pixel: white with that
+// coverage, for glyphs and the menus' shapes; a quarter of the memory, sampled by every
+// shader as (1, 1, 1, a)). A texture may be given a source instead of pixels: the pixels
+// are made when first needed (on upload, or earlier by a background worker) and let go
+// once uploaded, so such a texture is held once, by GL; a new GL context makes them again.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,12 +23,40 @@ namespace vm {
 
 class Texture {
   public:
+    enum class Format : uint8_t { rgba, alpha };
+    // Makes the pixels (rows bottom-up, in the texture's format). It may run on a worker
+    // thread, so it must only read what does not change.
+    using Source = std::function<std::vector<uint8_t>()>;
+
     Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
+    Texture(int width, int height, Format format, std::vector<uint8_t> pixels,
+            std::string name = {});
+    // Pixels from `source` when needed; `made` may hand over a first set already made.
+    Texture(int width, int height, Format format, Source source, std::string name = {},
+            std::vector<uint8_t> made = {});
     ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
     int width() const { return width_; }
     int height() const { return height_; }
+    Format format() const { return format_; }
+    int bytesPerPixel() const { return format_ == Format::alpha ? 1 : 4; }
     const std::string& name() const { return name_; }
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // The pixels in the texture's format, made first when they come from a source. A
+    // source's pixels are let go at the next upload.
+    const std::vector<uint8_t>& pixels() const;
+    // One pixel as RGBA, whatever the format (an alpha texture reads as white).
+    std::array<uint8_t, 4> PixelAt(int x, int y) const;
+    // Makes a source's pixels now unless they are there or already uploaded; safe on any
+    // thread.
+    void Prepare() const;
+    // Prepare on a background worker thread, soon (where there are threads; otherwise the
+    // pixels are made on first use). The worker keeps no texture alive.
+    static void PrepareInBackground(const std::shared_ptr<Texture>& texture);
+    // Bytes of pixels held on the CPU by every texture alive (for benchmarks).
+    static size_t CpuBytes();
+
     bool repeat = false;  // wrap mode: repeat (scrolling textures) or clamp
     bool smooth = true;   // linear filtering
     // With smooth: a mip chain for drawing smaller than the pixels. Off for art that is
@@ -28,20 +65,26 @@ class Texture {
     // The GL texture name, uploading first if needed; 0 without a GL context.
     unsigned glId();
     void MarkDirty() { dirty_ = true; }
-    std::vector<uint8_t>& mutablePixels() {
-        dirty_ = true;
-        return pixels_;
-    }
+    // Pixels to change in place; the texture keeps them from then on (no source).
+    std::vector<uint8_t>& mutablePixels();
 
   private:
+    void MakeLocked() const;  // with mutex_ held
+    void Upload();
+    void ApplySampling();
+    void Account(long bytes) const;
+
     int width_, height_;
-    std::vector<uint8_t> pixels_;
+    Format format_;
     std::string name_;
+    mutable std::mutex mutex_;  // pixels_, source_, uploaded_ (a worker may make pixels)
+    mutable std::vector<uint8_t> pixels_;
+    Source source_;
+    bool uploaded_ = false;  // the pixels are in GL (of the current context)
     unsigned gl_ = 0;
     uint32_t glGeneration_ = 0;  // the GL context the name belongs to
     int sampling_ = -1;          // repeat/smooth as last given to GL
     bool mipmapped_ = false;
-    void ApplySampling();
     bool dirty_ = true;
 };
 

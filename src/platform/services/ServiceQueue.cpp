@@ -11,7 +11,8 @@ void ServiceQueue::Post(float delaySeconds, std::function<void()> fn) {
 }
 
 void ServiceQueue::Pump(double now) {
-    if (items_.empty()) return;
+    // A callback that pumps again would run its own batch in the middle of this one.
+    if (items_.empty() || pumping_) return;
     const uint64_t limit = nextSeq_;
     running_.clear();
     for (auto it = items_.begin(); it != items_.end();) {
@@ -26,9 +27,11 @@ void ServiceQueue::Pump(double now) {
         return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
     // A callback may post more; those wait for the next pump.
-    std::vector<Item> batch = std::move(running_);
-    running_.clear();
-    for (auto& i : batch) i.fn();
+    pumping_ = true;
+    batch_.swap(running_);
+    for (auto& i : batch_) i.fn();
+    batch_.clear();
+    pumping_ = false;
 }
 
 }  // namespace vm

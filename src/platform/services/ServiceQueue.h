@@ -26,6 +26,8 @@ class ServiceQueue {
     };
     std::vector<Item> items_;
     std::vector<Item> running_;
+    std::vector<Item> batch_;  // swapped with running_, so neither buffer is given away
+    bool pumping_ = false;
     uint64_t nextSeq_ = 1;
 };
 

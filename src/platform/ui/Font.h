@@ -1,17 +1,22 @@
 #pragma once
-// Fonts for UI text: a TrueType file baked once into glyph atlases (white, coverage in
-// alpha) at a few pixel sizes, so text stays crisp from small labels to large titles.
-// Metrics are in units of the font size, which is the em size (as in type setting: for
-// this UI's font the capitals are about 0.7 of it).
+// Fonts for UI text: a TrueType file baked into glyph atlases (one byte of coverage a
+// pixel, drawn white) at a few pixel sizes, so text stays crisp from small labels to large
+// titles. Each size is baked when text first needs it, or ahead on a background thread
+// (PreloadInBackground); measuring text needs no atlas. Metrics are in units of the font
+// size, which is the em size (as in type setting: for this UI's font the capitals are
+// about 0.7 of it).
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../math/Rect.h"
 #include "../render/Texture.h"
+
+struct stbtt_fontinfo;
 
 namespace vm {
 
@@ -34,29 +39,46 @@ class Font {
     static Font* Get(bool bold);
     // Uses other files for Get (tests); drops the loaded ones.
     static void SetFiles(std::string regular, std::string bold);
+    // Loads both UI fonts and bakes every atlas on a background thread, so that the
+    // first screen finds them made (where there are threads; otherwise nothing).
+    static void PreloadInBackground();
 
     float ascent() const { return ascent_; }
     float descent() const { return descent_; }  // negative
     float lineGap() const { return lineGap_; }
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
     float capHeight() const { return capHeight_; }
-    // The atlas level to use for text drawn `pixelSize` pixels high.
+    // The atlas level to use for text drawn `pixelSize` pixels high (baked first if
+    // needed).
     const Level& LevelFor(float pixelSize) const;
     // The glyph slot of a code point (falls back to '?'), or -1 when there is none.
     int Slot(uint32_t codepoint) const;
-    float Advance(int slot) const { return levels_.back().glyphs[size_t(slot)].advance; }
+    float Advance(int slot) const { return advance_[size_t(slot)]; }
     // Extra advance between two code points (font-size units).
     float Kerning(uint32_t a, uint32_t b) const;
+    // Bakes every level that is not baked yet.
+    void BakeAll() const;
 
     // Decodes the next UTF-8 code point at s[i] and advances i; bad bytes read as '?'.
     static uint32_t NextCodepoint(std::string_view s, size_t& i);
 
+    static constexpr int kLevels = 3;
+
   private:
-    std::vector<uint8_t> data_;
-    std::vector<int> codepoints_;
+    const Level& Baked(size_t level) const;
+
+    std::shared_ptr<const std::vector<uint8_t>> data_;  // the file (atlases read it again)
+    std::shared_ptr<const std::vector<int>> codepoints_;
     std::array<int16_t, 256> latinSlot_{};
-    std::vector<Level> levels_;
-    std::vector<float> kern_;  // printable ASCII pairs
+    std::vector<float> advance_;  // per slot
+    mutable std::array<Level, kLevels> levels_;
+    mutable std::array<std::mutex, kLevels> bakeMutex_;  // one level is baked once
+    mutable std::array<bool, kLevels> baked_{};
+    // Printable ASCII pairs, looked up when first asked (by layout, on the main thread).
+    mutable std::vector<float> kern_;
+    mutable std::vector<uint8_t> kernKnown_;
+    std::shared_ptr<const stbtt_fontinfo> info_;
+    float emScale_ = 0;  // font units to em
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, capHeight_ = 0.7f;
 };
 

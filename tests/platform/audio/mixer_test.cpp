@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "platform/audio/AudioEngine.h"
@@ -371,6 +372,60 @@ TEST(AudioDevice, TheCallbackThreadMixesThePublishedSources) {
         const auto& c = audio->captured();
         EXPECT_NEAR(test::Fundamental(Channel(c, 0, c.size() / 2 - 4800), kRate, 100, 1000), 500,
                     5);
+    }
+    SDL_Quit();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// Long music that plays unheard (its mixer turned down) is made only once it is heard;
+// clips made ahead are made meanwhile.
+TEST(AudioDevice, AClipMadeWhenHeardWaitsUntilItIsHeard) {
+    test::TempDir dir;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", dir.File("device.raw").c_str(), 1);
+    {
+        Scene scene;
+        auto* audio = scene.EmplaceSystem<AudioSystem>();
+        ASSERT_TRUE(audio->OpenDevice());
+        auto mixer = AudioMixer::Create("Heard");
+        mixer->AddParameter("Master", 0.f);
+        mixer->AddParameter("Music", -40.f);
+        mixer->AddGroup("Master", "", "Master");
+        const AudioMixerGroup music = mixer->AddGroup("Music", "Master", "Music");
+        auto tone = [](const char* name) {
+            return std::make_shared<AudioClip>(name, 1, 24000, true, [] {
+                auto k = std::make_shared<size_t>(0);
+                return [k](float* out, size_t frames) {
+                    for (size_t i = 0; i < frames; ++i, ++*k)
+                        out[i] = 0.4f * std::sin(2 * M_PI * 300 * double(*k) / 48000);
+                };
+            });
+        };
+        auto later = tone("made when heard");
+        later->SetMadeWhenHeard();
+        AudioClip::Register(later);
+        auto ahead = AudioClip::Register(tone("made ahead"));
+        auto* s = scene.CreateObject("Source")->AddComponent<AudioSource>();
+        s->clip = later;
+        s->loop = true;
+        s->output = music;
+        s->Play();
+        auto run = [&](const std::function<bool()>& until, int frames = 3000) {
+            for (int i = 0; i < frames && !until(); ++i) {
+                scene.Frame(1.f / 60.f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        run([&] { return ahead->ready(); });
+        ASSERT_TRUE(ahead->ready());
+        run([] { return false; }, 60);  // a while longer, with nothing to make but it
+        EXPECT_EQ(later->readyFrames(), 0u);
+        EXPECT_FALSE(later->heard());
+        mixer->SetFloat("Music", 0.f);
+        run([&] { return later->ready(); });
+        EXPECT_TRUE(later->heard());
+        EXPECT_TRUE(later->ready());
     }
     SDL_Quit();
     unsetenv("SDL_AUDIODRIVER");

@@ -229,3 +229,135 @@ TEST(Scene, ACopyThatDestroysItselfInAwakeNeverRuns) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"x.Awake", "x.OnDestroy"}));
     EXPECT_EQ(scene.objectCount(), 0u);
 }
+
+namespace {
+// In its Update, switches other objects on or off, or destroys them at once.
+struct Switcher : Component {
+    std::string id;
+    std::vector<SceneObject*> turnOn, turnOff, destroyNow;
+    explicit Switcher(std::string i) : id(std::move(i)) {}
+    void Update() override {
+        Note(id + ".Update");
+        for (SceneObject* o : turnOn) o->SetActive(true);
+        for (SceneObject* o : turnOff) o->SetActive(false);
+        for (SceneObject* o : destroyNow) scene().DestroyImmediate(o);
+        turnOn.clear();
+        turnOff.clear();
+        destroyNow.clear();
+    }
+};
+
+// Only Update of the probes, in the order they ran.
+std::vector<std::string> Updates(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.ends_with(".Update")) out.push_back(l);
+    return out;
+}
+}  // namespace
+
+// Pooled objects are parked and woken all the time: whatever the history, the per-frame
+// hooks run in the order the components were made.
+TEST(Scene, PerFrameHooksKeepCreationOrderAcrossReactivation) {
+    ScopedLog log;
+    Scene scene;
+    std::vector<SceneObject*> objs;
+    for (const char* id : {"a", "b", "c", "d"}) {
+        objs.push_back(scene.CreateObject(id));
+        objs.back()->AddComponent<Probe>(id);
+    }
+    scene.Frame(1.f / 60.f);
+    objs[2]->SetActive(false);
+    objs[0]->SetActive(false);
+    scene.Frame(1.f / 60.f);
+    objs[0]->SetActive(true);
+    objs[2]->SetActive(true);
+    objs[1]->SetActive(false);  // off and on again within one frame
+    objs[1]->SetActive(true);
+    log.lines.clear();
+    scene.Frame(1.f / 60.f);
+    EXPECT_EQ(Updates(log.lines),
+              (std::vector<std::string>{"a.Update", "b.Update", "c.Update", "d.Update"}));
+    for (const char* hook : {".FixedUpdate", ".LateUpdate"}) {
+        std::vector<std::string> got;
+        for (const auto& l : log.lines)
+            if (l.ends_with(hook)) got.push_back(l.substr(0, 1));
+        EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "d"})) << hook;
+    }
+}
+
+// What a component does to others during a phase takes effect at once: one switched on
+// after the caller's place runs in the same phase, one before it waits for the next frame;
+// one switched off or destroyed before its turn does not run.
+TEST(Scene, ComponentsSwitchedDuringAPhase) {
+    struct Case {
+        const char* name;
+        int target;  // index among the objects a, s (the switcher), c
+        enum { On, Off, DestroyNow } what;
+        bool targetRunsThisFrame;
+    };
+    const Case cases[] = {
+        {"switched on, made after the switcher", 2, Case::On, true},
+        {"switched on, made before the switcher", 0, Case::On, false},
+        {"switched off, made after the switcher", 2, Case::Off, false},
+        {"destroyed at once, made after the switcher", 2, Case::DestroyNow, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScopedLog log;
+        Scene scene;
+        SceneObject* a = scene.CreateObject("a");
+        a->AddComponent<Probe>("a");
+        SceneObject* s = scene.CreateObject("s");
+        auto* sw = s->AddComponent<Switcher>("s");
+        SceneObject* c = scene.CreateObject("c");
+        c->AddComponent<Probe>("c");
+        SceneObject* objs[] = {a, s, c};
+        SceneObject* target = objs[k.target];
+        const std::string id = k.target == 0 ? "a" : "c";
+        scene.Frame(1.f / 60.f);  // everything has started
+        if (k.what == Case::On) target->SetActive(false);
+        scene.Frame(1.f / 60.f);
+        switch (k.what) {
+            case Case::On:
+                sw->turnOn.push_back(target);
+                break;
+            case Case::Off:
+                sw->turnOff.push_back(target);
+                break;
+            case Case::DestroyNow:
+                sw->destroyNow.push_back(target);
+                break;
+        }
+        log.lines.clear();
+        scene.Frame(1.f / 60.f);
+        EXPECT_EQ(log.Count(id + ".Update"), k.targetRunsThisFrame ? 1u : 0u);
+        EXPECT_EQ(log.Count("s.Update"), 1u);
+        log.lines.clear();
+        scene.Frame(1.f / 60.f);
+        EXPECT_EQ(log.Count(id + ".Update"), k.what == Case::On ? 1u : 0u);
+    }
+}
+
+// A hook that only the base class has is never called; one that an intermediate class
+// overrides is.
+TEST(Scene, OnlyOverriddenPerFrameHooksRun) {
+    struct OnlyLate : Component {
+        int late = 0;
+        void LateUpdate() override { ++late; }
+    };
+    struct Derived : OnlyLate {};
+    struct CallsBase : Component {
+        int updates = 0;
+        void Update() override {
+            ++updates;
+            Component::Update();  // the default: this component has nothing to do here
+        }
+    };
+    Scene scene;
+    auto* d = scene.CreateObject("d")->AddComponent<Derived>();
+    auto* b = scene.CreateObject("b")->AddComponent<CallsBase>();
+    for (int i = 0; i < 3; ++i) scene.Frame(1.f / 60.f);
+    EXPECT_EQ(d->late, 3);
+    EXPECT_EQ(b->updates, 1);  // the default noted that it ran
+}

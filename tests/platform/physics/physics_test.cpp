@@ -630,6 +630,54 @@ TEST_F(PhysicsTest, BodiesOnAReplacedPartOfAShiftedChainHearNothingNew) {
     }
 }
 
+// Once a treadmill has run a while, each shift drops whole parts of the chain and adds
+// parts of the same length: what a shift adds is met by a body already lying there in the
+// very next step, and a body on what it dropped hears its exit then, just as if the parts
+// had been made new; the part in between hears nothing.
+TEST_F(PhysicsTest, ShiftedChainMeetsBodiesOnItsNewPartsInTheNextStep) {
+    for (bool trigger : {true, false}) {
+        SCOPED_TRACE(trigger ? "trigger" : "solid");
+        log.clear();
+        SceneObject* wall = Object("wall", "Cave", {0, 0});
+        auto* edge = Shape<EdgeCollider2D>(wall, trigger);
+        std::vector<Vec2> pts = Line(0, 200);
+        edge->SetPoints(pts);
+        for (int i = 0; i < 30; ++i) {  // every part of the first build is gone
+            Shift(pts, 8, 8);
+            edge->ShiftPoints(pts, 8);
+            Run(1);
+        }
+        const size_t fixtures = edge->fixtureCount();
+        // The next shift drops x 24.0 to 24.7 and adds x 44.0 to 44.7.
+        std::vector<SceneObject*> bodies;
+        for (auto [id, x] : {std::pair{"old", 24.35f}, {"kept", 30.f}, {"new", 44.35f}}) {
+            SceneObject* b = Object(id, "Player", {x, 0.15f});  // across the line
+            Body(b);
+            Shape<CircleCollider2D>(b, false, [](auto& c) { c.radius = 0.2f; });
+            Record(b);
+            bodies.push_back(b);
+        }
+        Run(3);
+        Log before = log;
+        std::sort(before.begin(), before.end());
+        Shift(pts, 8, 8);
+        edge->ShiftPoints(pts, 8);
+        EXPECT_EQ(edge->fixtureCount(), fixtures);
+        Run(1);
+        Log after(log.begin() + static_cast<long>(before.size()), log.end());
+        std::sort(after.begin(), after.end());
+        if (trigger) {
+            EXPECT_EQ(before, (Log{"kept enter Cave", "old enter Cave"}));
+            EXPECT_EQ(after, (Log{"new enter Cave", "old exit Cave"}));
+        } else {
+            EXPECT_EQ(before, (Log{"kept collide Cave", "old collide Cave"}));
+            EXPECT_EQ(after, (Log{"new collide Cave"}));
+        }
+        for (SceneObject* b : bodies) scene.DestroyImmediate(b);
+        scene.DestroyImmediate(wall);
+    }
+}
+
 // Lists that are not a shift of the last one (or a shift the built chain cannot keep)
 // replace the whole chain: the wall is then where the new list says and as it is set, and
 // nowhere else, exactly as a fresh collider given that list.
@@ -721,3 +769,53 @@ TEST_F(PhysicsTest, ChainChangeThatIsNotAShiftRebuildsIt) {
 }
 
 }  // namespace
+
+// Parked (inactive) objects are skipped by the steps; a move asked while parked is dropped
+// by the next step, unless the object is woken before that step, which then makes it.
+TEST_F(PhysicsTest, MovesOfParkedBodiesAreDroppedUnlessWokenBeforeTheStep) {
+    struct Case {
+        const char* name;
+        bool wakeBeforeStep;
+        float expectedX;
+    };
+    for (const Case& c :
+         {Case{"woken after a step", false, 0.f}, Case{"woken before the step", true, 1.5f}}) {
+        SCOPED_TRACE(c.name);
+        SceneObject* o = Object("rock", "Obstacle", {0, 0});
+        auto* rb = Body(o);
+        Shape<CircleCollider2D>(o, false);
+        // Many parked bodies around it, some woken and parked again, as pools do.
+        std::vector<SceneObject*> parked;
+        for (int i = 0; i < 20; ++i) {
+            SceneObject* p = Object("p", "Obstacle", {100.f + 3.f * float(i), 0});
+            Body(p);
+            Shape<CircleCollider2D>(p, false);
+            p->SetActive(i % 3 == 0);
+            parked.push_back(p);
+        }
+        Run(1);
+        o->SetActive(false);
+        rb->MovePosition({1.5f, 0});  // within Box2D's largest move in one step
+        if (c.wakeBeforeStep) o->SetActive(true);
+        Run(1);
+        o->SetActive(true);
+        Run(2);
+        EXPECT_NEAR(o->transform().position().x, c.expectedX, 1e-4f);
+        EXPECT_NEAR(rb->velocity().x, 0.f, 1e-4f);
+        // The woken ones move as they were pushed; the parked ones stay.
+        for (size_t i = 0; i < parked.size(); ++i) {
+            parked[i]->SetActive(i % 2 == 0);
+            parked[i]->GetComponent<Rigidbody2D>()->SetVelocity({0, 1});
+        }
+        Run(60);
+        for (size_t i = 0; i < parked.size(); ++i) {
+            const float y = parked[i]->transform().position().y;
+            if (i % 2 == 0)
+                EXPECT_NEAR(y, 1.f, 0.02f) << i;
+            else
+                EXPECT_EQ(y, 0.f) << i;
+        }
+        scene.DestroyImmediate(o);
+        for (SceneObject* p : parked) scene.DestroyImmediate(p);
+    }
+}

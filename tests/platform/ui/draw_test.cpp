@@ -348,7 +348,7 @@ TEST_F(Texts, GlyphAtlasIsUprightLikeEveryTexture) {
         const float u = a.x + (c.x - a.x) * fx, v = a.y + (c.y - a.y) * fy;
         const int x = std::min(int(u * float(atlas.width())), atlas.width() - 1);
         const int y = std::min(int(v * float(atlas.height())), atlas.height() - 1);
-        return atlas.pixels()[(size_t(y) * size_t(atlas.width()) + size_t(x)) * 4 + 3];
+        return atlas.PixelAt(x, y)[3];
     };
     EXPECT_GT(alphaAt(0.1f, 0.9f), 128);
     EXPECT_LT(alphaAt(0.1f, 0.1f), 32);

@@ -1,6 +1,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "../../input/Input.h"
 #include "../../render/RenderSystem.h"
 #include "../../render/Screenshot.h"
+#include "../../ui/Font.h"
 #include "../App.h"
 #include "../Report.h"
 #include "SdlInput.h"
@@ -37,6 +39,26 @@ double PeakMiB() {
 }  // namespace
 
 int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
+    // Each step of start-up goes into the report, in milliseconds since the step before
+    // (the first since the process started).
+    auto lap = kProcessStart;
+    auto step = [&lap](const char* name) {
+        const auto now = std::chrono::steady_clock::now();
+        Report::data()["startup"]["stepsMs"][name] =
+            std::chrono::duration<double, std::milli>(now - lap).count();
+        lap = now;
+    };
+    step("process");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // SDL opens an X input method, whose local fallback parses the locale's whole compose
+    // table (some 15 ms in a UTF-8 locale). The game takes no text input, so it gets an
+    // empty table; the variable goes again after start-up, so programs opened later (a
+    // browser for a link) keep the user's.
+    const bool emptyCompose =
+        !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
+#endif
+    // The glyph atlases are baked while the window and the GL context come up.
+    Font::PreloadInBackground();
     App::SetOptions(options);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     // GLES through EGL on X11 too, the same path as on phones (and libGLESv2 is what we
@@ -46,6 +68,10 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         Log::Error(std::string("cannot start SDL video: ") + SDL_GetError());
         return 1;
     }
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (emptyCompose) unsetenv("XCOMPOSEFILE");
+#endif
+    step("sdl");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -59,6 +85,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         SDL_Quit();
         return 1;
     }
+    step("window");
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl) {
         Log::Error(std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError());
@@ -73,6 +100,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     if (SDL_GL_SetSwapInterval(options.fixedStep ? 0 : 1) != 0)
         Log::Debug(std::string("no vsync: ") + SDL_GetError() + "; pacing by the clock");
     App::openUrl = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
+    step("context");
     auto t0 = std::chrono::steady_clock::now();
     {
         Scene scene;
@@ -83,11 +111,14 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         scene.AddSystem(&input);
         // The renderer exists before the game's setup, which never needs to know about GL.
         scene.EmplaceSystem<RenderSystem>(scene);
+        step("renderer");
         AttachAudio(scene, true, options.audioOut);
+        step("audio");
         const auto built = std::chrono::steady_clock::now();
         Report::data()["startup"]["windowSeconds"] = SecondsSince(kProcessStart);
         if (setup) setup(scene);
         const double sceneSeconds = SecondsSince(built);
+        step("scene");
         auto last = std::chrono::steady_clock::now();
         for (long f = 0; !options.frames || f < *options.frames; ++f) {
             if (App::quitRequested()) break;
@@ -97,6 +128,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
             scene.Frame(f == 0 || options.fixedStep ? 1.f / 60.f : dt);
             SDL_GL_SwapWindow(window);
             if (f == 0) {
+                step("firstFrame");
                 auto& startup = Report::data()["startup"];
                 startup["sceneSeconds"] = sceneSeconds;
                 startup["firstFrameSeconds"] = SecondsSince(kProcessStart);
