@@ -16,11 +16,6 @@ constexpr float kTangentHandle = 5.f;  // every segment leaves and enters its po
 // How slowly the rock's light bands vary along x (cycles per world unit, roughly).
 constexpr float kBandFrequency = 0.015f;
 
-template <typename T>
-void DropFront(std::vector<T>& list, size_t count) {
-    list.erase(list.begin(),
-               list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())));
-}
 }  // namespace
 
 Color CaveLook::EdgeColorAt(float x) const {
@@ -57,6 +52,7 @@ void CaveWall::Clear(int segments, int resolution) {
     positions.clear();
     colors.clear();
     rims.clear();
+    colorsUniform_ = true;
     triangles.clear();
     colliderPoints.clear();
     droppedPoints_ = 0;
@@ -118,8 +114,13 @@ void CaveWall::MarkSlot(size_t slot) {
 
 void CaveWall::AddLeadingCap(Vec2 point, float capDepth, const CaveLook& look) {
     positions.push_back(Vec3(point + Vec2{0, side * capDepth}));
-    colors.push_back(look.deepColor);
+    AddColor(look.deepColor);
     rims.push_back(Color::Clear());
+}
+
+void CaveWall::AddColor(Color c) {
+    if (!colors.empty() && c != colors.front()) colorsUniform_ = false;
+    colors.push_back(c);
 }
 
 void CaveWall::SetStripPair(size_t pair, Vec3 edge, Color face, Color rim, const CaveLook& look) {
@@ -156,7 +157,7 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
         const Color rim =
             Lerp(look.rimColor, look.narrowRimColor, narrowFrom + (narrowTo - narrowFrom) * t);
         positions.push_back(Vec3(p));
-        colors.push_back(body);
+        AddColor(body);
         rims.push_back(rim);
         SetStripPair(pair++, Vec3(p), lit.WithAlpha(look.faceAlpha), rim, look);
     };
@@ -169,7 +170,7 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
     }
     edgeVertex(end, 1.f);
     positions.push_back(Vec3(end + Vec2{0, side * capDepth}));
-    colors.push_back(look.deepColor);
+    AddColor(look.deepColor);
     rims.push_back(Color::Clear());
 }
 
@@ -187,10 +188,10 @@ void CaveWall::AddFan(int pointsPerSet) {
 void CaveWall::DropOldestSegment(int pointsPerSet) {
     const size_t vertices = static_cast<size_t>(pointsPerSet) + 1;
     const size_t samples = static_cast<size_t>(std::max(pointsPerSet - 1, 0));
-    DropFront(positions, vertices);
-    DropFront(colors, vertices);
-    DropFront(rims, vertices);
-    DropFront(colliderPoints, samples);
+    positions.DropFront(vertices);
+    colors.DropFront(vertices);
+    rims.DropFront(vertices);
+    colliderPoints.DropFront(samples);
     droppedPoints_ += samples;
     if (stripCount_ > 0) {  // its slot is free now, and folded when published
         MarkSlot(stripHead_);
@@ -260,13 +261,27 @@ void CaveWall::PublishStrip(Mesh* strip, bool on, const std::vector<Vec3>& verti
     }
 }
 
-void CaveWall::Publish(const CaveLook& look) {
-    if (mesh) {
-        mesh->SetVertices(positions);
-        mesh->SetColors(colors);
-        // The fan never changes once a run's first segments are built.
-        if (mesh->triangles().size() != triangles.size()) mesh->SetTriangles(triangles);
+void CaveWall::PublishBody() {
+    if (!mesh) return;
+    const size_t n = positions.size();
+    const bool sameColors =
+        colorsUniform_ && meshUniform_ && (n == 0 || colors.front() == meshColor_);
+    if (mesh->vertices().size() == n && mesh->colors().size() == n) {
+        mesh->UpdateVertices(0, positions.data(), sameColors ? nullptr : colors.data(), n);
+    } else {
+        scratchPositions_.assign(positions.begin(), positions.end());
+        scratchColors_.assign(colors.begin(), colors.end());
+        mesh->SetVertices(scratchPositions_);
+        mesh->SetColors(scratchColors_);
     }
+    meshUniform_ = colorsUniform_;
+    if (n > 0) meshColor_ = colors.front();
+    // The fan never changes once a run's first segments are built.
+    if (mesh->triangles().size() != triangles.size()) mesh->SetTriangles(triangles);
+}
+
+void CaveWall::Publish(const CaveLook& look) {
+    PublishBody();
     FoldFreeSlots();
     PublishStrip(faceMesh.get(), look.faceDepth > 0, facePositions_, faceColors_);
     PublishStrip(rimMesh.get(), look.rimWidth > 0, rimPositions_, rimColors_);
@@ -274,9 +289,9 @@ void CaveWall::Publish(const CaveLook& look) {
     stripsWhole_ = false;
     if (EdgeCollider2D* c = collider.Get()) {
         if (shifted_)
-            c->ShiftPoints(colliderPoints, droppedPoints_);
+            c->ShiftPoints(colliderPoints.data(), colliderPoints.size(), droppedPoints_);
         else
-            c->SetPoints(colliderPoints);
+            c->SetPoints(colliderPoints.data(), colliderPoints.size());
     }
     droppedPoints_ = 0;
     shifted_ = true;

@@ -3,10 +3,10 @@
 // point lists, the rock mesh with the lit face and glowing rim strips drawn along its edge,
 // and its edge collider. The cave builder keeps two and runs every operation on both.
 //
-// Lists shift in place: dropping the oldest segment moves the rest to the front of the same
-// storage, reserved for one block more than a full cave, so recycling never allocates. The
-// rock's fan depends only on the block count, so it is handed to its mesh only while the
-// first segments of a run are built.
+// The vertex, colour and collider point lists are ShiftLists: dropping the oldest segment
+// moves only their start, in storage kept for two caves, so recycling neither allocates nor
+// moves them. The rock's fan depends only on the block count, so it is handed to its mesh only
+// while the first segments of a run are built.
 //
 // The strips keep their vertices in a ring of segment slots instead, one more than a full
 // cave: a new segment is written over the slot the oldest one left, and only that slot and
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ShiftList.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vec.h"
@@ -53,11 +54,11 @@ class CaveWall {
     explicit CaveWall(float side) : side(side) {}
 
     const float side;
-    std::vector<Vec3> positions;
+    ShiftList<Vec3> positions;
     std::vector<int32_t> triangles;
-    std::vector<Vec2> colliderPoints;
-    std::vector<Color> colors;  // the rock's colour per vertex
-    std::vector<Color> rims;    // the rim strip's glow per vertex (clear on caps)
+    ShiftList<Vec2> colliderPoints;
+    ShiftList<Color> colors;  // the rock's colour per vertex
+    ShiftList<Color> rims;    // the rim strip's glow per vertex (clear on caps)
     std::shared_ptr<Mesh> mesh, faceMesh, rimMesh;
     Ref<SceneObject> shape;
     Ref<EdgeCollider2D> collider;
@@ -98,6 +99,8 @@ class CaveWall {
     void MarkSlot(size_t slot);
     void PublishStrip(Mesh* strip, bool on, const std::vector<Vec3>& vertices,
                       const std::vector<Color>& colors);
+    void PublishBody();
+    void AddColor(Color c);
 
     // The strips: two vertices per edge vertex (on the edge, and inward), in edge order
     // within a slot. Both strips share the ring's layout and its quads.
@@ -108,8 +111,14 @@ class CaveWall {
     size_t stripHead_ = 0, stripCount_ = 0;   // the oldest segment's slot, live segments
     std::vector<uint8_t> slotDirty_;          // slots written since the last Publish
     bool stripsWhole_ = true;                 // the strip meshes need the whole ring
-    size_t droppedPoints_ = 0;                // collider points dropped since the last Publish
-    bool shifted_ = false;                    // the collider list is the last one shifted
+    // Whether every rock colour is the first one, and the colour the rock mesh has on every
+    // vertex (when it has one), so that a shift of one colour sends no colours.
+    bool colorsUniform_ = true, meshUniform_ = false;
+    Color meshColor_;
+    std::vector<Vec3> scratchPositions_;  // the lists as a whole, for a mesh of another size
+    std::vector<Color> scratchColors_;
+    size_t droppedPoints_ = 0;  // collider points dropped since the last Publish
+    bool shifted_ = false;      // the collider list is the last one shifted
 };
 
 }  // namespace vm

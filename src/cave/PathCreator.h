@@ -58,12 +58,12 @@ class PathCreator : public Component {
     std::shared_ptr<Mesh>& caveMesh = ceiling.mesh;
     Ref<EdgeCollider2D>& edgeCollider = ground.collider;
     Ref<EdgeCollider2D>& caveCollider = ceiling.collider;
-    std::vector<Vec3>& positionList = ground.positions;
-    std::vector<Vec3>& cavePositionList = ceiling.positions;
+    ShiftList<Vec3>& positionList = ground.positions;
+    ShiftList<Vec3>& cavePositionList = ceiling.positions;
     std::vector<int32_t>& trianglesList = ground.triangles;
     std::vector<int32_t>& caveTrianglesList = ceiling.triangles;
-    std::vector<Vec2>& groundColliderList = ground.colliderPoints;
-    std::vector<Vec2>& caveColliderlist = ceiling.colliderPoints;
+    ShiftList<Vec2>& groundColliderList = ground.colliderPoints;
+    ShiftList<Vec2>& caveColliderlist = ceiling.colliderPoints;
     int32_t pointsPerSet = 0;
     int32_t maxPoints = 0;
     Vec2 prevPathPointLocation, curPathPointLocation;

@@ -34,8 +34,10 @@ void SetGhosts(b2Fixture* forward, b2Fixture* reversed, bool front, b2Vec2 ghost
 }
 // A chain fixture given new points of the same count moves its broad-phase proxies as the
 // fixtures of a body that was moved in place do (b2Fixture::Synchronize with the same
-// transform twice), and the world looks for its new contacts at the start of the next step,
-// as it does for a new fixture. Box2D keeps the proxies and that flag to itself.
+// transform twice: each proxy in turn, in the same order, so that the tree and the contacts
+// found come out as they would for new fixtures), and the world looks for its new contacts
+// at the start of the next step, as it does for a new fixture. Box2D keeps the proxies and
+// that flag to itself.
 struct FixtureAccess : b2Fixture {
     static b2FixtureProxy* b2Fixture::*Proxies() { return &FixtureAccess::m_proxies; }
     static int32 b2Fixture::*ProxyCount() { return &FixtureAccess::m_proxyCount; }
@@ -291,7 +293,11 @@ bool EdgeCollider2D::Shiftable() const {
 }
 
 void EdgeCollider2D::SetPoints(const std::vector<Vec2>& points) {
-    points_ = points;
+    SetPoints(points.data(), points.size());
+}
+
+void EdgeCollider2D::SetPoints(const Vec2* points, size_t count) {
+    if (points != points_.data()) points_.assign(points, points + count);
     if (Shiftable()) {
         ReadBodyFrame();
         TakePoints();
@@ -302,21 +308,27 @@ void EdgeCollider2D::SetPoints(const std::vector<Vec2>& points) {
 }
 
 void EdgeCollider2D::ShiftPoints(const std::vector<Vec2>& points, size_t dropped) {
+    ShiftPoints(points.data(), points.size(), dropped);
+}
+
+void EdgeCollider2D::ShiftPoints(const Vec2* points, size_t count, size_t dropped) {
     const size_t old = points_.size();
-    if (!Shiftable() || dropped > old || points.size() + dropped < old ||
+    if (!Shiftable() || dropped > old || count + dropped < old ||
         builtSource_.size() != built_.size()) {
-        SetPoints(points);
+        SetPoints(points, count);
         return;
     }
-    points_ = points;
+    if (points != points_.data()) points_.assign(points, points + count);
     ReadBodyFrame();
-    // The built points that came from the dropped ones lead the list.
+    // The built points that came from the dropped ones lead the list. Sources count points
+    // from the last whole list on, so those of the kept points stay as they are.
+    const uint64_t cut = sourceBase_ + dropped;
     size_t k = 0;
-    while (k < built_.size() && builtSource_[k] < dropped) ++k;
-    next_.assign(built_.begin() + static_cast<std::ptrdiff_t>(k), built_.end());
-    nextSource_.clear();
-    for (size_t i = k; i < builtSource_.size(); ++i)
-        nextSource_.push_back(builtSource_[i] - static_cast<uint32_t>(dropped));
+    while (k < built_.size() && builtSource_[k] < cut) ++k;
+    const auto kept = static_cast<std::ptrdiff_t>(k);
+    next_.assign(built_.begin() + kept, built_.end());
+    nextSource_.assign(builtSource_.begin() + kept, builtSource_.end());
+    sourceBase_ = cut;
     bool bad = false;
     for (size_t i = old - dropped; i < points_.size(); ++i) bad |= !TakePoint(i);
     if (bad)
@@ -339,13 +351,14 @@ bool EdgeCollider2D::TakePoint(size_t i) {
         if (d.x * d.x + d.y * d.y <= kSlopSq) return true;
     }
     next_.push_back(q);
-    nextSource_.push_back(static_cast<uint32_t>(i));
+    nextSource_.push_back(sourceBase_ + i);
     return true;
 }
 
 void EdgeCollider2D::TakePoints() {
     next_.clear();
     nextSource_.clear();
+    sourceBase_ = 0;
     bool bad = false;
     for (size_t i = 0; i < points_.size(); ++i) bad |= !TakePoint(i);
     if (bad)
@@ -360,7 +373,9 @@ void EdgeCollider2D::BuildShape(b2Body*, Vec2) {
     chunks_.clear();
     newChunks_.clear();
     newFixtures_.clear();
+    nextBase_ = 0;
     if (next_.size() >= 2) BuildRange(0, static_cast<int>(next_.size()) - 1);
+    builtBase_ = 0;
     chunks_.swap(newChunks_);
     fixtures_.swap(newFixtures_);
     built_.swap(next_);
@@ -398,7 +413,7 @@ void EdgeCollider2D::BuildRange(int first, int last) {
         newFixtures_.push_back(MakeChain(sc, prev, next));
         std::reverse(sc.begin(), sc.end());
         newFixtures_.push_back(MakeChain(sc, next, prev));
-        newChunks_.push_back({s, e});
+        newChunks_.push_back({nextBase_ + s, nextBase_ + e});
         s = e;
     }
 }
@@ -454,29 +469,32 @@ void EdgeCollider2D::ApplyShift(int k) {
     }
     newChunks_.clear();
     newFixtures_.clear();
+    // Chunks count points from the last whole build on: the kept ones keep their numbers,
+    // and next_[0] is point `nextBase_`.
+    nextBase_ = builtBase_ + k;
+    auto rel = [this](int64_t point) { return static_cast<int>(point - nextBase_); };
     // Box2D ends the contacts of the fixtures destroyed here; the new ones are found in the
     // next step, so a body touching across them neither exits nor enters again.
     // Chunks dropped whole are kept until the new ones are built: one of the same length
     // is rewritten in place rather than destroyed and made again.
     spares_.clear();
     size_t i = 0;
-    while (chunks_[i].last <= k) {  // the last chunk ends past k
-        spares_.push_back(
-            {fixtures_[2 * i], fixtures_[2 * i + 1], chunks_[i].last - chunks_[i].first});
+    while (rel(chunks_[i].last) <= 0) {  // the last chunk ends past k
+        spares_.push_back({fixtures_[2 * i], fixtures_[2 * i + 1],
+                           static_cast<int>(chunks_[i].last - chunks_[i].first)});
         ++i;
     }
-    if (chunks_[i].first < k) {
-        const int last = chunks_[i].last - k;
+    if (rel(chunks_[i].first) < 0) {
+        const int last = rel(chunks_[i].last);
         DestroyChunk(i++);
         BuildRange(0, last);
     } else if (k > 0) {
         SetGhosts(fixtures_[2 * i], fixtures_[2 * i + 1], true, Ghost(B2(next_[0]), B2(next_[1])));
     }
-    for (; i < chunks_.size(); ++i) {
-        newChunks_.push_back({chunks_[i].first - k, chunks_[i].last - k});
-        newFixtures_.push_back(fixtures_[2 * i]);
-        newFixtures_.push_back(fixtures_[2 * i + 1]);
-    }
+    newChunks_.insert(newChunks_.end(), chunks_.begin() + static_cast<std::ptrdiff_t>(i),
+                      chunks_.end());
+    newFixtures_.insert(newFixtures_.end(), fixtures_.begin() + static_cast<std::ptrdiff_t>(2 * i),
+                        fixtures_.end());
     if (added > 0) {
         const Chunk back = newChunks_.back();
         const size_t f = newFixtures_.size() - 2;
@@ -486,7 +504,7 @@ void EdgeCollider2D::ApplyShift(int k) {
             body_->DestroyFixture(newFixtures_[f + 1]);
             newFixtures_.resize(f);
             newChunks_.pop_back();
-            BuildRange(back.first, n2 - 1);
+            BuildRange(rel(back.first), n2 - 1);
         } else {
             // The edge joining the new points is a chunk of its own: when the list is later
             // cut where it was extended (a treadmill drops what it added), the cut falls on
@@ -506,6 +524,7 @@ void EdgeCollider2D::ApplyShift(int k) {
     fixtures_.swap(newFixtures_);
     built_.swap(next_);
     builtSource_.swap(nextSource_);
+    builtBase_ = nextBase_;
 }
 
 bool EdgeCollider2D::ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next) {
@@ -526,25 +545,20 @@ bool EdgeCollider2D::ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next) {
     b2BroadPhase* broadPhase =
         &const_cast<b2ContactManager&>(w.world.GetContactManager()).m_broadPhase;
     const b2Transform& xf = body_->GetTransform();
-    b2FixtureProxy* fp = it->forward->*FixtureAccess::Proxies();
-    b2FixtureProxy* rp = it->reversed->*FixtureAccess::Proxies();
-    const bool inBroadPhase = it->forward->*FixtureAccess::ProxyCount() == edges &&
-                              it->reversed->*FixtureAccess::ProxyCount() == edges;
     const b2Vec2 still(0, 0);
-    // Each edge's two proxies (one per twin, the same box) one after the other: the second
-    // goes down the tree the first just went down.
-    for (int j = 0; inBroadPhase && j < edges; ++j) {
-        b2FixtureProxy& a = fp[j];
-        b2FixtureProxy& b = rp[edges - 1 - j];
-        f->ComputeAABB(&a.aabb, xf, j);
-        b.aabb = a.aabb;
-        broadPhase->MoveProxy(a.proxyId, a.aabb, still);
-        broadPhase->MoveProxy(b.proxyId, b.aabb, still);
+    for (b2Fixture* fixture : {it->forward, it->reversed}) {
+        b2FixtureProxy* proxies = fixture->*FixtureAccess::Proxies();
+        const int32 count = fixture->*FixtureAccess::ProxyCount();
+        for (int32 j = 0; j < count; ++j) {
+            b2FixtureProxy& proxy = proxies[j];
+            fixture->GetShape()->ComputeAABB(&proxy.aabb, xf, proxy.childIndex);
+            broadPhase->MoveProxy(proxy.proxyId, proxy.aabb, still);
+        }
     }
     w.world.*NewContactsFlag() = true;
     newFixtures_.push_back(it->forward);
     newFixtures_.push_back(it->reversed);
-    newChunks_.push_back({first, last});
+    newChunks_.push_back({nextBase_ + first, nextBase_ + last});
     *it = spares_.back();
     spares_.pop_back();
     return true;

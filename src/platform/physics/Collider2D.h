@@ -139,10 +139,12 @@ class PolygonCollider2D : public Collider2D {
 class EdgeCollider2D : public Collider2D {
   public:
     void SetPoints(const std::vector<Vec2>& points);
+    void SetPoints(const Vec2* points, size_t count);
     // The same for a list known to be the current one with `dropped` points taken off the
     // front and the points past the old ones added at the back: only the added points are
     // read and no search for the overlap is made.
     void ShiftPoints(const std::vector<Vec2>& points, size_t dropped);
+    void ShiftPoints(const Vec2* points, size_t count, size_t dropped);
     const std::vector<Vec2>& points() const { return points_; }
     size_t pointCount() const { return points_.size(); }
     // Box2D fixtures of the chain (two per chunk; for tests and benchmarks).
@@ -152,10 +154,11 @@ class EdgeCollider2D : public Collider2D {
     void BuildShape(b2Body* body, Vec2 offsetInBody) override;
 
   private:
-    // Points first..last of built_; its fixtures are fixtures_[2i] (forward) and
-    // fixtures_[2i + 1] (reversed) for chunk i.
+    // Points first..last, counted from the first point of the last whole build (built_[0]
+    // is point builtBase_); its fixtures are fixtures_[2i] (forward) and fixtures_[2i + 1]
+    // (reversed) for chunk i.
     struct Chunk {
-        int first, last;
+        int64_t first, last;
     };
     // next_ := points_ in the body's frame, skipped points left out.
     void TakePoints();
@@ -185,7 +188,11 @@ class EdgeCollider2D : public Collider2D {
     static constexpr int kShortChunkEdges = 4;
     std::vector<Vec2> points_;
     std::vector<Vec2> built_, next_;  // body-frame points: of the fixtures, of the update
-    std::vector<uint32_t> builtSource_, nextSource_;  // the index in points_ of each
+    // The source of each: its index in points_ plus sourceBase_, the points dropped from the
+    // front since the last whole list.
+    std::vector<uint64_t> builtSource_, nextSource_;
+    uint64_t sourceBase_ = 0;
+    int64_t builtBase_ = 0, nextBase_ = 0;  // the numbers of built_[0] and next_[0]
     std::vector<Chunk> chunks_, newChunks_;
     std::vector<b2Fixture*> newFixtures_;
     // Chunks dropped by a shift, while the new ones are built.
