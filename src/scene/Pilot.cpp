@@ -210,50 +210,70 @@ void Pilot::FlyMissiles(Vec3 p) {
         const auto* m = o->GetComponent<MissileScript>();
         if (!m || std::fabs(o->transform().position().x - p.x) > missileRange) continue;
         if (missileCount_ >= kMaxMissiles) break;
-        FlyMissile(*o, m->speed, m->follower && m->target ? m->rotationRate : 0.f);
+        LaunchForecast(*o, m->speed, m->follower && m->target ? m->rotationRate : 0.f);
     }
+    FlyAll();
 }
 
-void Pilot::FlyMissile(const SceneObject& missile, float speed, float rate) {
-    MissileFlight& flight = missiles_[missileCount_++];
-    Vec2 q = missile.transform().position().xy();
+void Pilot::LaunchForecast(const SceneObject& missile, float speed, float rate) {
+    const int i = missileCount_++;
+    MissileFlight& flight = missiles_[i];
+    Forecast& f = forecasts_[i];
+    f.flight = i;
+    f.q = missile.transform().position().xy();
     const float heading = missile.transform().zDegrees() * kDegToRad;
     const float sampleTime = kStep / speed_;
     const float dt = sampleTime / float(kMissileSubsteps);
     // The game turns a fraction rate / kPhysicsRate of the remaining angle every physics
     // step; over dt that leaves (1 - rate / kPhysicsRate) ^ (dt * kPhysicsRate) of it.
     const float keep = std::pow(std::max(1.f - rate / kPhysicsRate, 0.f), dt * kPhysicsRate);
-    const float turn = rate > 0.f ? 1.f - keep : 0.f;
-    Vec2 dir{std::cos(heading), std::sin(heading)};
-    flight.at[0] = q;
+    f.turn = rate > 0.f ? 1.f - keep : 0.f;
+    f.stride = speed * dt;
+    f.dir = {std::cos(heading), std::sin(heading)};
+    flight.at[0] = f.q;
     flight.samples = samples_;
-    for (int k = 1; k < samples_; ++k) {
+}
+
+void Pilot::FlyAll() {
+    int flying = missileCount_;
+    for (int k = 1; k < samples_ && flying > 0; ++k) {
         for (int s = 1; s <= kMissileSubsteps; ++s) {
-            q += dir * (speed * dt);
-            if (turn <= 0.f) continue;
             // Toward where the rocket will be on the course it is on now.
             const float u = float(k - 1) + float(s) / float(kMissileSubsteps);
             const int k0 = std::min(static_cast<int>(u), samples_ - 1);
             const int k1 = std::min(k0 + 1, samples_ - 1);
             const float y0 = course_[k0], y1 = course_[k1];
-            const Vec2 d = Vec2{rocketX_ + u * kStep, y0 + (y1 - y0) * (u - float(k0))} - q;
-            // Turned a fraction of the way toward the rocket: blending the two directions
-            // is close enough to turning by that fraction of the angle for a forecast.
-            const float len = d.Length();
-            if (len <= 0.f) continue;
-            const Vec2 blend = dir * (1.f - turn) + d * (turn / len);
-            const float b = blend.Length();
-            if (b > 0.f) dir = blend * (1.f / b);
+            const Vec2 rocket{rocketX_ + u * kStep, y0 + (y1 - y0) * (u - float(k0))};
+            for (int i = 0; i < flying; ++i) {
+                Forecast& f = forecasts_[i];
+                f.q += f.dir * f.stride;
+                if (f.turn <= 0.f) continue;
+                const Vec2 d = rocket - f.q;
+                // Turned a fraction of the way toward the rocket: blending the two
+                // directions is close enough to turning by that fraction of the angle for a
+                // forecast.
+                const float len = d.Length();
+                if (len <= 0.f) continue;
+                const Vec2 blend = f.dir * (1.f - f.turn) + d * (f.turn / len);
+                const float b = blend.Length();
+                if (b > 0.f) f.dir = blend * (1.f / b);
+            }
         }
-        flight.at[k] = q;
-        // On screen the missile explodes on the first wall it meets: no threat after that.
         const float cx = screenCentre_.x + float(k) * kStep;
-        const bool onScreen = std::fabs(q.x - cx) <= screenHalf_.x &&
-                              std::fabs(q.y - screenCentre_.y) <= screenHalf_.y;
-        float g = 0, c = 0;
-        if (onScreen && BandAt(q.x, g, c) && (q.y < g || q.y > c)) {
-            flight.samples = k;
-            break;
+        for (int i = 0; i < flying;) {
+            const Forecast& f = forecasts_[i];
+            MissileFlight& flight = missiles_[f.flight];
+            flight.at[k] = f.q;
+            // On screen the missile explodes on the first wall it meets: no threat after.
+            const bool onScreen = std::fabs(f.q.x - cx) <= screenHalf_.x &&
+                                  std::fabs(f.q.y - screenCentre_.y) <= screenHalf_.y;
+            float g = 0, c = 0;
+            if (onScreen && BandAt(f.q.x, g, c) && (f.q.y < g || f.q.y > c)) {
+                flight.samples = k;
+                forecasts_[i] = forecasts_[--flying];
+                continue;
+            }
+            ++i;
         }
     }
 }

@@ -82,13 +82,23 @@ class Pilot : public Component {
         int samples;
         Vec2 at[kMaxSamples];
     };
+    // A flight being foreseen: where the missile is, where it heads, how far it goes and
+    // how much it turns in one forecast step.
+    struct Forecast {
+        Vec2 q, dir;
+        float stride, turn;
+        int flight;  // index into missiles_
+    };
 
     // The picture of what lies ahead, made once a frame.
     void LookAhead(const PlayerMovement& pm, Vec3 p);
     void FindHazards(Vec3 p);
     void FindMeteors(Vec3 p);
     void FlyMissiles(Vec3 p);
-    void FlyMissile(const SceneObject& missile, float speed, float rate);
+    // Starts the forecast of one missile's flight; FlyAll then flies them all together, a
+    // step of each in turn (their flights are independent, so the steps overlap).
+    void LaunchForecast(const SceneObject& missile, float speed, float rate);
+    void FlyAll();
     // The rocket's heights at the samples when it keeps the place `across` (0 at the
     // band's bottom, 1 at its top) with the lag of its flight.
     void Course(float across, float* y) const;
@@ -126,6 +136,7 @@ class Pilot : public Component {
     Crossing crossings_[kMaxCrossings];
     int missileCount_ = 0;
     MissileFlight missiles_[kMaxMissiles];
+    Forecast forecasts_[kMaxMissiles];
 
     float lastAcross_ = 0.5f;
     bool down_ = false;

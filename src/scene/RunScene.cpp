@@ -133,7 +133,7 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     trail->startColor = body.trail;
     trail->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 0.f);
     trail->SetEmitting(false);
-    trail->sortingOrder = 9;
+    trail->sortingOrder = 5;  // under the flame
 
     SceneObject* flameObj = scene.CreateObject("EngineFlame", &o);
     flameObj->transform().SetLocalPosition({-body.collider.x * 0.5f, 0, 0});
@@ -236,6 +236,15 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         Scene& scene = o.scene();
         const Color hot{1.f, 0.96f, 0.85f, 1};
         if (sparkle) {
+            // Painted sparks in a deep shade of the look's colour, so they read on a pale
+            // sky, each with an added white glint that lights up the dark.
+            const Color deep{e.color.r * 0.35f, e.color.g * 0.75f, e.color.b * 0.9f, 1};
+            auto* body = Burst(o, e.count, e.speed, e.lifetime, e.size * 1.4f);
+            body->drag = 3.f;
+            body->sprite = ProceduralArt::MakeSprite("spark");
+            body->startColor = deep;
+            body->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
+            body->sizeOverLifetime = Curve::Linear(0.f, 0.8f, 1.f, 1.3f);
             auto* ps = Burst(o, e.count, e.speed, e.lifetime, e.size * 1.6f);
             ps->drag = 3.f;
             ps->sprite = ProceduralArt::MakeSprite("spark");
@@ -244,6 +253,13 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
                                              {{1.f, 0.f}, {0.f, 1.f}});
             ps->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 1.2f);
             ps->material = AdditiveMaterial();
+            // A ring that spreads from the pickup and thins out.
+            auto* ring = Burst(*scene.CreateObject("Ring", &o), 1, {0, 0}, {0.3f, 0.3f},
+                               {e.size.y * 6.f, e.size.y * 6.f});
+            ring->startColor = deep.WithAlpha(0.9f);
+            ring->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
+            ring->sizeOverLifetime = Curve::Linear(0.f, 0.3f, 1.f, 1.f);
+            ring->sprite = ProceduralArt::MakeSprite("ring");
             auto* flash = Burst(*scene.CreateObject("Flash", &o), 1, {0, 0}, {0.18f, 0.18f},
                                 {e.size.y * 4.f, e.size.y * 4.f});
             flash->startColor = e.color.WithAlpha(0.8f);

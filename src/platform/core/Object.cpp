@@ -26,6 +26,9 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back(Slot{});
+        // Room for every slot in the free list, so that a death (often mid-frame) never
+        // allocates.
+        if (t.free.capacity() < t.slots.capacity()) t.free.reserve(t.slots.capacity());
     }
     t.slots[index].object = this;
     handle_ = {index, t.slots[index].generation};

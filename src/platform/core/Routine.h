@@ -6,6 +6,7 @@
 // in the routine phase of the frame. It ends when it returns, when it is stopped, or with
 // its component or object (deactivating the object also stops it).
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -31,6 +32,10 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // Routine frames are recycled (by size), so starting a routine after warm-up, or
+        // awaiting a nested one, does not go to the heap.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

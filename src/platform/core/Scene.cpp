@@ -21,6 +21,7 @@ Scene::Scene() : previous_(g_current) {
     pendingDestroyHandles_.reserve(256);
     timedCalls_.reserve(128);
     routines_.reserve(128);
+    spareRoutineStates_.reserve(128);
     destroyScratch_.reserve(64);
 }
 
@@ -307,7 +308,14 @@ RoutineHandle Scene::StartRoutine(Component* owner, Routine r) {
         h.destroy();
         return {};
     }
-    auto state = std::make_unique<RoutineState>();
+    std::unique_ptr<RoutineState> state;
+    if (!spareRoutineStates_.empty()) {
+        state = std::move(spareRoutineStates_.back());
+        spareRoutineStates_.pop_back();
+        *state = RoutineState{};
+    } else {
+        state = std::make_unique<RoutineState>();
+    }
     state->id = nextRoutineId_++;
     state->owner = owner->handle();
     state->root = h;
@@ -363,9 +371,16 @@ void Scene::RunRoutines() {
         }
         ResumeState(s);
     }
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& s) {
-        return s->stopped && !s->running && !s->root;
-    });
+    // Ended routines leave the list; their states are kept for the next ones.
+    size_t w = 0;
+    for (size_t r = 0; r < routines_.size(); ++r) {
+        std::unique_ptr<RoutineState>& s = routines_[r];
+        if (s->stopped && !s->running && !s->root)
+            spareRoutineStates_.push_back(std::move(s));
+        else if (w++ != r)
+            routines_[w - 1] = std::move(s);
+    }
+    routines_.resize(w);
 }
 
 InvokeHandle Scene::Invoke(Component* owner, float seconds, std::function<void()> fn) {

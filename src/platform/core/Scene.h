@@ -143,6 +143,7 @@ private:
     std::vector<SceneObject*> destroyScratch_;
     std::vector<TimedCall> timedCalls_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::vector<std::unique_ptr<RoutineState>> spareRoutineStates_;
     std::vector<SceneSystem*> systems_;
     std::vector<std::unique_ptr<SceneSystem>> ownedSystems_;
     uint64_t nextRoutineId_ = 1;

@@ -21,12 +21,21 @@ void Transform::CachePosition() const {
 }
 
 void Transform::CacheRotation() const {
-    rotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) {
+        rotation_ = localRotation_;
+    } else {
+        const Quat above = parent_->rotation();
+        rotation_ = above == Quat::Identity() ? localRotation_ : above * localRotation_;
+    }
     valid_ |= kRotation;
 }
 
 void Transform::CacheScale() const {
-    lossyScale_ = parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    if (!parent_)
+        lossyScale_ = localScale_;
+    else
+        lossyScale_ =
+            plainScale_ ? parent_->lossyScale() : Vec3::Scale(parent_->lossyScale(), localScale_);
     valid_ |= kScale;
 }
 
@@ -42,6 +51,7 @@ void Transform::SetPosition(Vec3 p) {
 
 void Transform::SetRotation(Quat q) {
     localRotation_ = parent_ ? (parent_->rotation().Inverse() * q).Normalized() : q;
+    plainRotation_ = localRotation_ == Quat::Identity();
     Changed(kRotation, kRotation | kPosition);
 }
 
@@ -55,13 +65,16 @@ void Transform::SetRotationZ(float degrees) {
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-    Vec3 p = localPosition_ + localRotation_ * Vec3::Scale(localScale_, local);
+    const Vec3 scaled = plainScale_ ? local : Vec3::Scale(localScale_, local);
+    const Vec3 p = localPosition_ + (plainRotation_ ? scaled : localRotation_ * scaled);
     return parent_ ? parent_->TransformPoint(p) : p;
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
-    Vec3 r = localRotation_.Inverse() * (p - localPosition_);
+    const Vec3 d = p - localPosition_;
+    const Vec3 r = plainRotation_ ? d : localRotation_.Inverse() * d;
+    if (plainScale_) return r;
     auto inv = [](float s) { return s != 0.f ? 1.f / s : 0.f; };
     return {r.x * inv(localScale_.x), r.y * inv(localScale_.y), r.z * inv(localScale_.z)};
 }
@@ -74,6 +87,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     Scene& scene = owner_->scene();
+    Transform* old = parent_;
     if (parent_) {
         std::erase(parent_->children_, this);
     } else {
@@ -81,7 +95,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) {
-        parent_->children_.push_back(this);
+        // Room for the old parent's children as well: pooled objects shuttle between their
+        // pool and the parent they are placed under, and then only the first trip allocates.
+        auto& kids = parent_->children_;
+        if (kids.size() == kids.capacity()) {
+            const size_t more = old ? old->children_.size() : 0;
+            kids.reserve(std::max(2 * kids.size(), kids.size() + more + 1));
+        }
+        kids.push_back(this);
     } else {
         owner_->AttachRoot();
     }
@@ -92,6 +113,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::One();
         auto div = [](float a, float b) { return b != 0.f ? a / b : a; };
         localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        plainScale_ = localScale_ == Vec3::One();
     }
     Changed(kPosition | kRotation | kScale, kPosition | kRotation | kScale);
     owner_->RefreshActive(parent_ ? parent_->owner_->activeInHierarchy() : true);

@@ -28,11 +28,13 @@ class Transform {
     Quat localRotation() const { return localRotation_; }
     void SetLocalRotation(Quat q) {
         localRotation_ = q;
+        plainRotation_ = q == Quat::Identity();
         Changed(kRotation, kRotation | kPosition);
     }
     Vec3 localScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
         localScale_ = s;
+        plainScale_ = s == Vec3::One();
         Changed(kScale, kScale | kPosition);
     }
 
@@ -96,6 +98,10 @@ class Transform {
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
+    // The local rotation is the identity, the local scale is one: true of most transforms,
+    // and composing points through them then needs no rotating or scaling.
+    bool plainRotation_ = true;
+    bool plainScale_ = true;
 
     // Which world values are cached.
     enum : uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kAngle = 8 };

@@ -82,4 +82,15 @@ Vec3 Quat::EulerAngles() const {
     return {Wrap360(ex), Wrap360(ey), Wrap360(ez)};
 }
 
+float Quat::ZDegrees() const {
+    // The z branch of EulerAngles, step for step.
+    Quat q = Normalized();
+    float sinX = 2.f * (q.w * q.x - q.y * q.z);
+    sinX = Clamp(sinX, -1.f, 1.f);
+    if (std::fabs(sinX) > 0.9999f) return Wrap360(0.f);
+    const float ez =
+        std::atan2(2.f * (q.x * q.y + q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z)) * kRad2Deg;
+    return Wrap360(ez);
+}
+
 }  // namespace vm

@@ -31,7 +31,8 @@ struct Quat {
     // Euler angles in degrees, each in [0, 360).
     Vec3 EulerAngles() const;
     // The angle about z in degrees, in [0, 360). Exact for rotations about z alone.
-    float ZDegrees() const { return EulerAngles().z; }
+    // Equal to EulerAngles().z, without working out the other two.
+    float ZDegrees() const;
     bool operator==(const Quat&) const = default;
 };
 

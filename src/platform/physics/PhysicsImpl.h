@@ -61,6 +61,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void ApplyMoves(float dt);
     void WritePosesBack();
 
+    // The bodies that take part in steps, in the order of `bodies`: made again after a body
+    // was added, removed, enabled or disabled (pooled objects are parked, bodies are many).
+    const std::vector<Rigidbody2D*>& EnabledBodies();
     void AddBody(Rigidbody2D* rb);
     void RemoveBody(Rigidbody2D* rb);
     void AddCollider(Collider2D* c);
@@ -70,6 +73,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
     b2World world{b2Vec2(0.f, 0.f)};
     bool inStep = false;
     std::vector<Rigidbody2D*> bodies;    // every body made (Awake to OnDestroy)
+    std::vector<Rigidbody2D*> enabledBodies;
+    bool enabledBodiesStale = true;
+    // Moves asked of disabled bodies since the last step: dropped in the next one.
+    bool strayMoves = false;
     std::vector<Collider2D*> colliders;  // every collider with fixtures
     std::vector<Pair> pairs;
     std::vector<int32_t> pairTable;  // -1: empty; a power of two, over twice the pairs

@@ -5,6 +5,18 @@
 #include "../core/SceneObject.h"
 #include "PhysicsImpl.h"
 
+// Box2D times every step and every island of it for its profile (b2World::GetProfile),
+// which nothing here reads; with each body its own island that is a hundred clock reads a
+// step. The Debian library calls its timer through the dynamic linker, so these
+// definitions, which the executable exports, stand in for it.
+#if !defined(__EMSCRIPTEN__)
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const {
+    return 0.f;
+}
+#endif
+
 namespace vm {
 
 namespace {
@@ -47,6 +59,7 @@ void AdoptColliders(SceneObject& o) {
 PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
     world.SetContactListener(this);
     bodies.reserve(256);
+    enabledBodies.reserve(256);
     colliders.reserve(512);
     pairs.reserve(256);
     pairTable.assign(1024, -1);
@@ -217,9 +230,20 @@ void PhysicsWorld::Impl::FlushExits() {
     flushing = false;
 }
 
+const std::vector<Rigidbody2D*>& PhysicsWorld::Impl::EnabledBodies() {
+    if (enabledBodiesStale) {
+        enabledBodies.clear();
+        for (Rigidbody2D* rb : bodies)
+            if (rb->body_->IsEnabled()) enabledBodies.push_back(rb);
+        enabledBodiesStale = false;
+    }
+    return enabledBodies;
+}
+
 void PhysicsWorld::Impl::AddBody(Rigidbody2D* rb) {
     rb->registryIndex_ = static_cast<int>(bodies.size());
     bodies.push_back(rb);
+    enabledBodiesStale = true;
 }
 
 void PhysicsWorld::Impl::RemoveBody(Rigidbody2D* rb) {
@@ -229,6 +253,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody2D* rb) {
     bodies[i]->registryIndex_ = static_cast<int>(i);
     bodies.pop_back();
     rb->registryIndex_ = -1;
+    enabledBodiesStale = true;
 }
 
 void PhysicsWorld::Impl::AddCollider(Collider2D* c) {
@@ -306,9 +331,8 @@ void PhysicsWorld::PhysicsStep(float dt) {
 void PhysicsWorld::Impl::SyncMovedBodies() {
     // Game code may have moved objects by writing their transforms: carry the bodies along.
     // A transform whose change counter is where the last sync left it has not moved.
-    for (Rigidbody2D* rb : bodies) {
+    for (Rigidbody2D* rb : EnabledBodies()) {
         b2Body* b = rb->body_;
-        if (!b->IsEnabled()) continue;
         const Transform& t = rb->transform();
         if (t.changeCount() == rb->syncedChange_) continue;
         rb->syncedChange_ = t.changeCount();
@@ -352,12 +376,13 @@ void PhysicsWorld::Impl::SyncColliders() {
 void PhysicsWorld::Impl::ApplyMoves(float dt) {
     // MovePosition / MoveRotation: the velocity that arrives in this step.
     const float inv = 1.f / dt;
-    for (Rigidbody2D* rb : bodies) {
+    if (strayMoves) {
+        for (Rigidbody2D* rb : bodies)
+            if (!rb->body_->IsEnabled()) rb->hasMoveTarget_ = rb->hasMoveRotation_ = false;
+        strayMoves = false;
+    }
+    for (Rigidbody2D* rb : EnabledBodies()) {
         b2Body* b = rb->body_;
-        if (!b->IsEnabled()) {
-            rb->hasMoveTarget_ = rb->hasMoveRotation_ = false;
-            continue;
-        }
         const b2Vec2 v = b->GetLinearVelocity();
         rb->savedVX_ = v.x;
         rb->savedVY_ = v.y;
@@ -390,9 +415,8 @@ void PhysicsWorld::Impl::ApplyMoves(float dt) {
 
 void PhysicsWorld::Impl::WritePosesBack() {
     // Only what the step changed, so other rotation axes and z stay as the game set them.
-    for (Rigidbody2D* rb : bodies) {
+    for (Rigidbody2D* rb : EnabledBodies()) {
         b2Body* b = rb->body_;
-        if (!b->IsEnabled()) continue;
         const bool movedRotation = rb->hasMoveRotation_;
         const bool moved = rb->hasMoveTarget_ || movedRotation;
         if (b->GetType() != b2_staticBody) {

@@ -110,6 +110,7 @@ void Rigidbody2D::OnEnable() {
     body_->SetTransform(b2Vec2(syncedPosition_.x, syncedPosition_.y), syncedAngle_ * kDegToRad);
     body_->SetEnabled(true);
     body_->SetAwake(true);
+    if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->enabledBodiesStale = true;
 }
 
 void Rigidbody2D::OnDisable() {
@@ -121,6 +122,7 @@ void Rigidbody2D::OnDisable() {
     for (Collider2D* c : cols) w->impl_->DropPairsOf(c);
     cols.clear();
     body_->SetEnabled(false);
+    w->impl_->enabledBodiesStale = true;
     body_->SetLinearVelocity(b2Vec2(0, 0));
     body_->SetAngularVelocity(0);
     hasMoveTarget_ = hasMoveRotation_ = false;
@@ -148,11 +150,17 @@ void Rigidbody2D::OnDestroy() {
 void Rigidbody2D::MovePosition(Vec2 point) {
     moveTarget_ = point;
     hasMoveTarget_ = true;
+    if (body_ && !body_->IsEnabled()) NoteStrayMove();
 }
 
 void Rigidbody2D::MoveRotation(float degrees) {
     moveRotation_ = degrees;
     hasMoveRotation_ = true;
+    if (body_ && !body_->IsEnabled()) NoteStrayMove();
+}
+
+void Rigidbody2D::NoteStrayMove() {
+    if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->strayMoves = true;
 }
 
 void Rigidbody2D::AddImpulse(Vec2 impulse) {

@@ -55,6 +55,8 @@ class Rigidbody2D : public Component {
     friend class Collider2D;
     void CreateBody();
     void ApplyMass();
+    // A move asked of a disabled body: the next step drops it.
+    void NoteStrayMove();
     // Colliders whose fixtures sit on this body.
     void AttachedColliders(std::vector<Collider2D*>& out) const;
     b2Body* body_ = nullptr;

@@ -714,7 +714,7 @@ std::shared_ptr<Mesh> HazeShape() {
 // per vertex (the "skyband" shader) follows a smooth curve there.
 std::shared_ptr<Mesh> SkyBandShape() {
     std::vector<float> ys{0.f};
-    constexpr int kRows = 16;
+    constexpr int kRows = 48;  // fine enough that the smooth step shows no kinks
     for (int k = 0; k <= kRows; ++k) ys.push_back((1.f + static_cast<float>(k) / kRows) / 3.f);
     ys.push_back(1.f);
     std::vector<Vec3> v;

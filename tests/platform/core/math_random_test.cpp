@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <vector>
 
 #include "platform/core/Random.h"
 #include "platform/math/Color.h"
 #include "platform/math/Curve.h"
 #include "platform/math/Gradient.h"
 #include "platform/math/Mathf.h"
+#include "platform/math/Quat.h"
 
 using namespace vm;
 
@@ -137,4 +140,23 @@ TEST(Color, HsvRoundTrip) {
     }
     Hsv h = RgbToHsv({0, 1, 0});
     EXPECT_NEAR(h.h, 1.f / 3.f, 1e-5);
+}
+
+// The angle about z alone is the z of the Euler angles, to the bit: the physics and the
+// game read one, older code the other.
+TEST(Quat, ZDegreesIsTheEulerZExactly) {
+    std::vector<Quat> qs;
+    for (float z : {0.f, 0.3f, 45.f, 89.99f, 90.f, 179.f, 180.f, 181.f, 270.f, 359.99f, -30.f})
+        qs.push_back(Quat::FromZ(z));
+    // Tilted ones, near the poles too, and unnormalised ones.
+    for (Vec3 e : {Vec3{10, 0, 30}, Vec3{0, 20, 200}, Vec3{89.9f, 0, 10}, Vec3{90, 45, 0},
+                   Vec3{-90, 10, 5}, Vec3{33, 66, 99}})
+        qs.push_back(Quat::Euler(e.x, e.y, e.z));
+    qs.push_back({0.1f, 0.2f, 0.3f, 2.f});
+    qs.push_back({-0.f, 0.f, 0.f, 1.f});
+    for (const Quat& q : qs) {
+        const float a = q.ZDegrees();
+        const float b = q.EulerAngles().z;
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " vs " << b;
+    }
 }

@@ -140,6 +140,44 @@ TEST(Routine, InvokeRunsOnceAfterDelay) {
     EXPECT_EQ(calls, 1);
 }
 
+namespace {
+// Counts frames in its own locals; a frame shared by two live routines would mix them up.
+struct Counter : Component {
+    Routine Count(int frames, int* out) {
+        int seen[4] = {0, 0, 0, 0};
+        for (int i = 0; i < frames; ++i) {
+            ++seen[i % 4];
+            co_await NextFrame{};
+        }
+        *out = seen[0] + seen[1] + seen[2] + seen[3];
+    }
+};
+}  // namespace
+
+// Routine frames are recycled: routines started while others of the same size run, end and
+// are started again, each keep their own state, nested ones too.
+TEST(Routine, RecycledFramesKeepEachRoutinesState) {
+    Scene scene;
+    auto* c = scene.CreateObject("c")->AddComponent<Counter>();
+    auto* w = scene.CreateObject("w")->AddComponent<Waiter>();
+    constexpr int kRoutines = 24;
+    int results[kRoutines];
+    int nested[kRoutines];
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kRoutines; ++i) {
+            results[i] = nested[i] = -1;
+            c->StartRoutine(c->Count(1 + (i * 7 + round) % 13, &results[i]));
+            w->StartRoutine(w->Outer(&nested[i]));
+        }
+        Frames(scene, 30);
+        for (int i = 0; i < kRoutines; ++i) {
+            EXPECT_EQ(results[i], 1 + (i * 7 + round) % 13) << round << " " << i;
+            EXPECT_EQ(nested[i], 1234) << round << " " << i;
+        }
+        EXPECT_EQ(scene.routineCount(), 0u);
+    }
+}
+
 TEST(Event, OrderAddedAndSelfRemovalDuringRaise) {
     Event<int> e;
     std::vector<std::string> calls;

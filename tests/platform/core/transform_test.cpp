@@ -94,4 +94,26 @@ TEST(Transform, AnglesAboutTheViewAxis) {
     EXPECT_NEAR(t.zDegrees(), 200, 1e-3f);
 }
 
+// Pooled objects go from their pool's holder to the parent they are placed under and back:
+// after the first trip the parent's child list has room for all of them, in any order.
+TEST(Transform, ChildrenShuttlingBetweenTwoParentsNeedNoNewRoom) {
+    Scene scene;
+    SceneObject* pool = scene.CreateObject("pool");
+    SceneObject* placed = scene.CreateObject("placed");
+    std::vector<SceneObject*> items;
+    for (int i = 0; i < 40; ++i) items.push_back(scene.CreateObject("item", pool));
+    items[0]->transform().SetParent(&placed->transform());
+    const Transform* const* room = placed->transform().children().data();
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            SceneObject* o = items[static_cast<size_t>((i * 17 + round) % 40)];
+            Transform* to = o->transform().parent() == &pool->transform() ? &placed->transform()
+                                                                          : &pool->transform();
+            o->transform().SetParent(to);
+        }
+        EXPECT_EQ(placed->transform().children().data(), room) << round;
+    }
+    EXPECT_EQ(pool->transform().childCount() + placed->transform().childCount(), 40u);
+}
+
 }  // namespace

@@ -769,3 +769,53 @@ TEST_F(PhysicsTest, ChainChangeThatIsNotAShiftRebuildsIt) {
 }
 
 }  // namespace
+
+// Parked (inactive) objects are skipped by the steps; a move asked while parked is dropped
+// by the next step, unless the object is woken before that step, which then makes it.
+TEST_F(PhysicsTest, MovesOfParkedBodiesAreDroppedUnlessWokenBeforeTheStep) {
+    struct Case {
+        const char* name;
+        bool wakeBeforeStep;
+        float expectedX;
+    };
+    for (const Case& c :
+         {Case{"woken after a step", false, 0.f}, Case{"woken before the step", true, 1.5f}}) {
+        SCOPED_TRACE(c.name);
+        SceneObject* o = Object("rock", "Obstacle", {0, 0});
+        auto* rb = Body(o);
+        Shape<CircleCollider2D>(o, false);
+        // Many parked bodies around it, some woken and parked again, as pools do.
+        std::vector<SceneObject*> parked;
+        for (int i = 0; i < 20; ++i) {
+            SceneObject* p = Object("p", "Obstacle", {100.f + 3.f * float(i), 0});
+            Body(p);
+            Shape<CircleCollider2D>(p, false);
+            p->SetActive(i % 3 == 0);
+            parked.push_back(p);
+        }
+        Run(1);
+        o->SetActive(false);
+        rb->MovePosition({1.5f, 0});  // within Box2D's largest move in one step
+        if (c.wakeBeforeStep) o->SetActive(true);
+        Run(1);
+        o->SetActive(true);
+        Run(2);
+        EXPECT_NEAR(o->transform().position().x, c.expectedX, 1e-4f);
+        EXPECT_NEAR(rb->velocity().x, 0.f, 1e-4f);
+        // The woken ones move as they were pushed; the parked ones stay.
+        for (size_t i = 0; i < parked.size(); ++i) {
+            parked[i]->SetActive(i % 2 == 0);
+            parked[i]->GetComponent<Rigidbody2D>()->SetVelocity({0, 1});
+        }
+        Run(60);
+        for (size_t i = 0; i < parked.size(); ++i) {
+            const float y = parked[i]->transform().position().y;
+            if (i % 2 == 0)
+                EXPECT_NEAR(y, 1.f, 0.02f) << i;
+            else
+                EXPECT_EQ(y, 0.f) << i;
+        }
+        scene.DestroyImmediate(o);
+        for (SceneObject* p : parked) scene.DestroyImmediate(p);
+    }
+}
