@@ -7,6 +7,9 @@
 //     an empty frame (clear and present), the scene without the atmosphere (sky, layers,
 //     weather, glow switched off) and the full scene. BENCH_OFF=Glow,Sky,... switches off the
 //     glow or the named objects under the theme controller, to see what each costs.
+// Under Mesa's llvmpipe the figures depend on its number of rasteriser threads, which is the
+// core count by default; the bench sets LP_NUM_THREADS=4 unless the caller set it, so that
+// figures from machines with different core counts compare.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <chrono>
 #include <cmath>
@@ -312,6 +316,9 @@ void BM_GameFrame(benchmark::State& state) {
         // machine the wall time mostly measures waiting for a core.
         state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
         state.counters["cpu_p95_ms"] = cpu[cpu.size() * 95 / 100];
+        // The quickest tenth: less disturbed by other work on a shared machine.
+        state.counters["cpu_p10_ms"] = cpu[cpu.size() / 10];
+        state.counters["p10_ms"] = ms[ms.size() / 10];
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / kFrames;
         state.counters["draw_calls"] = render->stats().drawCalls;
         App::inputHook = nullptr;
@@ -415,4 +422,11 @@ BENCHMARK(BM_RenderFrame1280x720)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    setenv("LP_NUM_THREADS", "4", 0);  // before the GL driver is loaded
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -434,3 +434,63 @@ TEST_F(RenderDisplay, UiLabelAndHalfFilledRadialImageDrawOverTheWorld) {
 
 }  // namespace
 }  // namespace vm
+
+namespace vm {
+namespace {
+
+// A finished fade leaves its full-screen image up with an alpha of almost nothing; it must
+// cost no draw (each spanned pixel costs as much as a visible one), while anything that
+// moves a pixel still draws. The same holds for world sprites and particles.
+TEST_F(RenderDisplay, DrawsThatChangeNoPixelAreLeftOutAndFaintOnesStay) {
+    auto o = rendertest::BuildRenderTestScene(*scene_);
+    o.particles->gameObject().SetActive(false);  // a steady vertex count
+    scene_->EmplaceSystem<UISystem>(*scene_);
+    SceneObject* canvasObj = scene_->CreateObject("Canvas");
+    canvasObj->AddComponent<Canvas>()->referenceResolution = {320, 240};
+    canvasObj->AddComponent<UIRect>()->Stretch();
+    SceneObject* fade = scene_->CreateObject("Fade", canvasObj);
+    fade->AddComponent<UIRect>()->Stretch();
+    auto* image = fade->AddComponent<Image>();
+    image->raycastTarget = false;
+    auto* square = Square({0, 3, 0}, Color::White(), "Front");
+
+    fade->SetActive(false);
+    square->SetEnabled(false);
+    Frame();
+    const int bare = render_->stats().drawCalls, bareVertices = render_->stats().vertices;
+    const Rgb bareAt = At(2, 2);
+
+    struct Case {
+        float alpha;
+        bool draws;
+    };
+    for (const Case c : {Case{4.47e-8f, false}, Case{0.0015f, false}, Case{0.01f, true},
+                         Case{0.5f, true}}) {
+        SCOPED_TRACE("alpha " + std::to_string(c.alpha));
+        fade->SetActive(true);
+        image->color = {1, 1, 1, c.alpha};
+        Frame();
+        EXPECT_EQ(render_->stats().drawCalls, bare + (c.draws ? 1 : 0));
+        if (c.draws)
+            EXPECT_GT(At(2, 2).r, bareAt.r);  // white over the dark background
+        else
+            EXPECT_TRUE(Near(At(2, 2), rendertest::kBackground, 0));
+        fade->SetActive(false);
+
+        square->SetEnabled(true);
+        square->color = {1, 1, 1, c.alpha};
+        Frame();
+        EXPECT_EQ(render_->stats().vertices, bareVertices + (c.draws ? 4 : 0));  // a quad
+        square->SetEnabled(false);
+    }
+    // Opaque materials ignore alpha: an opaque sprite of alpha 0 still covers.
+    square->SetEnabled(true);
+    square->color = {1, 1, 1, 0};
+    square->material = std::make_shared<Material>();
+    square->material->opaque = true;
+    Frame();
+    EXPECT_TRUE(Near(AtWorld(0, 3), Color::White()));
+}
+
+}  // namespace
+}  // namespace vm

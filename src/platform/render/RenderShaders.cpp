@@ -73,7 +73,26 @@ std::string InfoLog(GLuint id, GetIv getIv, GetLog getLog) {
     return log;
 }
 
-unsigned Compile(GLenum type, const std::string& source, std::string& error) {
+// Mesa's software rasteriser carries out mediump arithmetic in emulated 16-bit floats: a
+// shader with a little arithmetic per sample (the glow's bright pass) runs about three
+// times slower than at full precision. There the default precision is raised; a GPU keeps
+// the hint.
+bool EmulatesMediump() {
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
+}
+
+std::string ForThisRasteriser(const std::string& source) {
+    static const std::string kMedium = "precision mediump ", kHigh = "precision highp ";
+    if (source.find(kMedium) == std::string::npos || !EmulatesMediump()) return source;
+    std::string out = source;
+    for (size_t at = out.find(kMedium); at != std::string::npos; at = out.find(kMedium, at))
+        out.replace(at, kMedium.size(), kHigh);
+    return out;
+}
+
+unsigned Compile(GLenum type, const std::string& original, std::string& error) {
+    const std::string source = ForThisRasteriser(original);
     GLuint s = glCreateShader(type);
     const char* src = source.c_str();
     glShaderSource(s, 1, &src, nullptr);

@@ -106,6 +106,11 @@ class RenderSystem : public SceneSystem {
     void DrawWorld(const float* viewProj);
     void DrawMesh(const Renderer& r, const float* viewProj);
     void DrawUI(int w, int h);
+    void DropInvisibleTriangles();
+    // Below half an 8-bit step: blended with this alpha, a colour changes no pixel.
+    static constexpr float kInvisibleAlpha = 0.5f / 255.f;
+    // Whether a draw of colour alpha `a` through `m` would leave every pixel as it was.
+    static bool Invisible(const Material* m, float a);
     void UploadStream(const void* vertices, size_t vbytes, const void* indices, size_t ibytes);
     void AddSprite(const Renderer& r);
     void AddParticles(const Renderer& r);

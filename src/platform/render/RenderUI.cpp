@@ -28,12 +28,37 @@ using namespace render_detail;
 
 // --- UI ---
 
+// A faded-out overlay (a finished screen transition) still spans the whole screen, and under
+// a software rasteriser every pixel it spans costs as much as a visible one. A triangle whose
+// corners are all below half an 8-bit step of alpha changes no pixel (alpha or additive
+// blending moves a pixel by at most alpha), so it is left out.
+void RenderSystem::DropInvisibleTriangles() {
+    const auto& v = ui_.vertices;
+    auto& idx = ui_.indices;
+    auto invisible = [&](uint32_t i) { return i < v.size() && v[i].color.a < kInvisibleAlpha; };
+    for (DrawCommand& c : ui_.commands) {
+        const uint32_t end = std::min<uint32_t>(c.firstIndex + c.indexCount,
+                                                static_cast<uint32_t>(idx.size()));
+        uint32_t out = c.firstIndex, i = c.firstIndex;
+        for (; i + 3 <= end; i += 3) {
+            if (invisible(idx[i]) && invisible(idx[i + 1]) && invisible(idx[i + 2])) continue;
+            idx[out] = idx[i];
+            idx[out + 1] = idx[i + 1];
+            idx[out + 2] = idx[i + 2];
+            out += 3;
+        }
+        for (; i < end; ++i) idx[out++] = idx[i];  // a partial triangle stays as it was
+        c.indexCount = out - c.firstIndex;
+    }
+}
+
 void RenderSystem::DrawUI(int w, int h) {
     UISystem* ui = UISystem::Instance();
     if (!ui) return;
     ui_.Clear();
     ui->BuildDrawList(ui_);
     if (ui_.commands.empty()) return;
+    DropInvisibleTriangles();
     static_assert(sizeof(DrawVertex) == sizeof(Vertex), "UI vertices share the batch layout");
     UploadStream(ui_.vertices.data(), ui_.vertices.size() * sizeof(DrawVertex), ui_.indices.data(),
                  ui_.indices.size() * sizeof(uint32_t));

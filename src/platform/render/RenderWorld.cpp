@@ -58,17 +58,24 @@ void RenderSystem::BeginBatch(unsigned texture, const Material* m) {
     batches_.push_back(b);
 }
 
+bool RenderSystem::Invisible(const Material* m, float a) {
+    // Only the built-in shaders are known to carry the vertex alpha into the blend; an
+    // opaque draw ignores alpha.
+    return a < kInvisibleAlpha && (!m || (!m->opaque && m->shader() == "sprite"));
+}
+
 void RenderSystem::AddShape(const SpriteRenderer& r) {
     const Mesh& shape = *r.shape;
     const auto& verts = shape.vertices();
     const auto& tris = shape.triangles();
     const auto& cols = shape.colors();
     if (tris.empty() || tris.size() % 3) return;
+    const Color tint = Lit(r, r.color);
+    if (Invisible(r.material.get(), tint.a)) return;
     BeginBatch(0, r.material.get());
     const Vec2 size = r.drawSize();
     const Vec2 pv = r.sprite.pivot;
     const Frame f = FrameOf(r.transform());
-    const Color tint = Lit(r, r.color);
     const auto first = static_cast<uint32_t>(vertices_.size());
     for (size_t i = 0; i < verts.size(); ++i) {
         const Vec2 p = f.Apply((verts[i].x - pv.x) * size.x, (verts[i].y - pv.y) * size.y);
@@ -95,6 +102,8 @@ void RenderSystem::AddSprite(const Renderer& base) {
     }
     if (!r.sprite.texture) return;
     const Material* m = r.material.get();
+    const Color c = Lit(r, r.color);
+    if (Invisible(m, c.a)) return;
     BeginBatch(r.sprite.texture->glId(), m);
     const Vec2 size = r.drawSize();
     const Vec2 pv = r.sprite.pivot;
@@ -105,7 +114,6 @@ void RenderSystem::AddSprite(const Renderer& base) {
     if (r.flipX) std::swap(u0, u1);
     if (r.flipY) std::swap(v0, v1);
     const Frame f = FrameOf(r.transform());
-    const Color c = Lit(r, r.color);
     const auto base_ = static_cast<uint32_t>(vertices_.size());
     const Vec2 p0 = f.Apply(x0, y0), p1 = f.Apply(x1, y0), p2 = f.Apply(x1, y1),
                p3 = f.Apply(x0, y1);
@@ -136,6 +144,7 @@ void RenderSystem::AddParticles(const Renderer& base) {
         Color c = ps.startColor;
         if (gradient) c = c * ps.colorOverLifetime.Evaluate(t);
         c = Lit(ps, c);
+        if (Invisible(m, c.a)) continue;
         const Vec2 centre = f.Apply(p.position.x, p.position.y);
         // The quad's long axis: upright, or along the velocity (in world axes).
         Vec2 up{0, 1};
