@@ -1,6 +1,7 @@
 #pragma once
-// Counts heap allocations of the whole program: include in exactly one benchmark source.
-#include <atomic>
+// Counts heap allocations, per thread: include in exactly one benchmark source.
+// Allocations() is the calling thread's count, so a frame measured on the main thread is
+// not charged with what a worker (textures made in the background) allocates meanwhile.
 #include <cstdlib>
 #include <new>
 
@@ -8,17 +9,19 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace vm::bench {
-inline std::atomic<long> g_allocations{0};
-inline long Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+inline thread_local long t_allocations = 0;
+inline long Allocations() {
+    return t_allocations;
+}
 }  // namespace vm::bench
 
 void* operator new(std::size_t n) {
-    vm::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++vm::bench::t_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) {
-    vm::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++vm::bench::t_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }

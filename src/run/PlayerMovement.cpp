@@ -49,7 +49,12 @@ void PlayerMovement::ReadSteering() {
     steeringReadFrame_ = Time::frameCount;
     const bool pointer = Input::GetMouseButton(0);
     const bool touching = Input::touchCount() > 0;
-    if (!pointer && !(touching && !Input::IsPointerOverControl())) return;
+    if (!pointer) {
+        // A finger that did not move adds nothing, over a control or not: the (costly)
+        // question is only asked of a drag.
+        if (!touching || Input::GetTouch(0).deltaPosition.y == 0.f) return;
+        if (Input::IsPointerOverControl()) return;
+    }
     const float width = Screen::width > 0 ? static_cast<float>(Screen::width) : 1.f;
     if (touching) currentYPosition += Input::GetTouch(0).deltaPosition.y / width * invertControls;
     if (pointer) {

@@ -29,6 +29,11 @@ float ParticleSystem::RandomRange(float a, float maxOrNegative) {
     return a + (maxOrNegative - a) * u;
 }
 
+void ParticleSystem::OnEnable() {
+    if (particles_.capacity() < static_cast<size_t>(std::max(0, maxParticles)))
+        particles_.reserve(static_cast<size_t>(std::max(0, maxParticles)));
+}
+
 void ParticleSystem::Start() {
     if (particles_.capacity() < static_cast<size_t>(std::max(0, maxParticles)))
         particles_.reserve(static_cast<size_t>(std::max(0, maxParticles)));

@@ -174,6 +174,9 @@ class ParticleSystem : public Renderer {
     void Start() override;
     void Update() override;
     void LateUpdate() override;
+    // Room for maxParticles when first enabled: a pooled emitter is enabled once as its
+    // pool is made, long before it first plays.
+    void OnEnable() override;
     // A pooled emitter that comes back elsewhere must not smear from where it was.
     void OnDisable() override { hasLastPosition_ = false; }
 
