@@ -74,10 +74,9 @@ RenderSystem::RenderSystem(Scene& scene) : scene_(&scene) {
     glBindVertexArray(0);
 
     whiteTexture_ = ProceduralArt::Get("white")->glId();
+    // Programs are compiled on first use (each costs a software driver milliseconds); the
+    // sprite one now, since every screen draws it and a broken one is best reported early.
     GetProgram("sprite");
-    GetProgram("mesh");
-    GetProgram("blit");
-    GetProgram("flat");
 
     vertices_.reserve(4096);
     indices_.reserve(6144);
