@@ -3,8 +3,15 @@
 // recycles one segment (two meshes, two face and two rim strips, two edge colliders updated),
 // a frame that recycles nothing, a recycling frame that also places an aura ring and an
 // object from the pools; and one midline step. Heap allocations (operator new) are counted
-// per iteration after warm-up.
+// per iteration after warm-up. The floor of a recycle: bare Box2D replacing one segment's
+// edges of both walls (both ways) in a world holding the cave's chains.
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
 
 #include "alloc_counter.h"
 #include "cave/PathCreator.h"
@@ -107,6 +114,77 @@ void BM_SegmentWithRingAndObject(benchmark::State& state) {
     Report(state, bench::Allocations() - before);
 }
 BENCHMARK(BM_SegmentWithRingAndObject)->Unit(benchmark::kMicrosecond);
+
+// The cave's two walls as bare Box2D chains, laid out as the treadmill keeps them: per
+// segment a chain of its 8 samples and a chain joining it to the next segment, each with a
+// reversed twin (chains block one side only). Each iteration destroys the oldest segment's
+// four fixtures per wall, makes four new ones past the far end and steps: what a recycle
+// must ask of Box2D's broad phase, by its public calls.
+void BM_Box2DSegmentSwap(benchmark::State& state) {
+    constexpr int kSegments = 25, kSamples = 8;
+    constexpr float kAlongX = 10;
+    b2World world(b2Vec2(0, 0));
+    struct Wall {
+        b2Body* body;
+        float y;
+        std::deque<b2Fixture*> fixtures;  // four per segment, oldest first
+    };
+    Wall walls[2];
+    for (int w = 0; w < 2; ++w) {
+        b2BodyDef def;
+        walls[w].body = world.CreateBody(&def);
+        walls[w].y = w == 0 ? -7.5f : 42.5f;
+    }
+    auto sample = [](float x, float y) {
+        return b2Vec2(x, y + 0.5f * std::sin(x * 1.7f) + 2.f * std::sin(x * 0.05f));
+    };
+    auto chain = [](b2Body* body, std::vector<b2Vec2>& pts, b2Vec2 prev, b2Vec2 next) {
+        b2ChainShape shape;
+        shape.CreateChain(pts.data(), static_cast<int32>(pts.size()), prev, next);
+        b2FixtureDef def;
+        def.shape = &shape;
+        return body->CreateFixture(&def);
+    };
+    std::vector<b2Vec2> pts;
+    auto addSegment = [&](Wall& wall, int segment) {
+        const float x0 = static_cast<float>(segment) * kAlongX;
+        const float step = kAlongX / kSamples;
+        auto at = [&](int k) { return sample(x0 + step * static_cast<float>(k), wall.y); };
+        for (int twin = 0; twin < 2; ++twin) {
+            pts.clear();
+            for (int k = 0; k < kSamples; ++k) pts.push_back(at(k));
+            if (twin) std::reverse(pts.begin(), pts.end());
+            const b2Vec2 before = at(-1), after = at(kSamples);
+            wall.fixtures.push_back(twin ? chain(wall.body, pts, after, before)
+                                         : chain(wall.body, pts, before, after));
+        }
+        for (int twin = 0; twin < 2; ++twin) {  // the edge on to the next segment
+            pts.assign({at(kSamples - 1), at(kSamples)});
+            if (twin) std::reverse(pts.begin(), pts.end());
+            const b2Vec2 before = at(kSamples - 2), after = at(kSamples + 1);
+            wall.fixtures.push_back(twin ? chain(wall.body, pts, after, before)
+                                         : chain(wall.body, pts, before, after));
+        }
+    };
+    int next = 0;
+    for (; next < kSegments; ++next)
+        for (Wall& w : walls) addSegment(w, next);
+    world.Step(1.f / 60.f, 8, 3);
+    for (auto _ : state) {
+        for (Wall& w : walls) {
+            for (int i = 0; i < 4; ++i) {
+                w.body->DestroyFixture(w.fixtures.front());
+                w.fixtures.pop_front();
+            }
+            addSegment(w, next);
+        }
+        ++next;
+        // The step pairs the new proxies, as the step of the cave benchmarks' next frame does.
+        world.Step(1.f / 60.f, 8, 3);
+    }
+    state.counters["proxies"] = static_cast<double>(world.GetProxyCount());
+}
+BENCHMARK(BM_Box2DSegmentSwap)->Unit(benchmark::kMicrosecond);
 
 void BM_GetCaveHeight(benchmark::State& state) {
     CaveBench b;

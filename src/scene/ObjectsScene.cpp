@@ -120,23 +120,24 @@ Template MissileTemplate(const ObjectsTuning& t) {
 }
 
 Template MeteorTemplate(const ObjectsTuning& t) {
-    return Template{"meteor", [m = t.meteor](SceneObject& root) {
-                        root.SetTag("Meteor");
-                        root.transform().SetLocalScale({m.scale, m.scale, 1});
-                        root.AddComponent<MeteorScript>();
-                        AddDynamicBody(root, 1.f);
-                        auto* circle = root.AddComponent<CircleCollider2D>();
-                        circle->radius = m.radius;
-                        SceneObject& glow = Child(root, "Glow");
-                        AddSprite(glow, "glow", {m.glowSize, m.glowSize}, m.glowColor, 4)
-                            ->receivesAmbient = false;
-                        glow.AddComponent<LockRotation>();
-                        AddSprite(root, "rock", {1.2f, 1.2f}, m.color, 6);
-                        SceneObject& trail = Child(root, "Trail");
-                        AddTrail(trail, m.trail, 3);
-                        // A meteor starts its trail itself, once it flies.
-                        trail.GetComponent<TrailRenderer>()->emitting = false;
-                    }};
+    return Template{
+        "meteor", [m = t.meteor](SceneObject& root) {
+            root.SetTag("Meteor");
+            root.transform().SetLocalScale({m.scale, m.scale, 1});
+            root.AddComponent<MeteorScript>();
+            AddDynamicBody(root, 1.f);
+            auto* circle = root.AddComponent<CircleCollider2D>();
+            circle->radius = m.radius;
+            SceneObject& glow = Child(root, "Glow");
+            AddSprite(glow, "glow", {m.glowSize, m.glowSize}, m.glowColor, 4)->receivesAmbient =
+                false;
+            glow.AddComponent<LockRotation>();
+            AddSprite(root, "rock", {1.2f, 1.2f}, m.color, 6);
+            SceneObject& trail = Child(root, "Trail");
+            AddTrail(trail, m.trail, 3);
+            // A meteor starts its trail itself, once it flies.
+            trail.GetComponent<TrailRenderer>()->emitting = false;
+        }};
 }
 
 Template AsteroidTemplate(const ObjectsTuning& t) {
@@ -201,9 +202,9 @@ Template MissileBaseTemplate(const ObjectsTuning& t) {
                         // Sunk a little, so the skirt sits in the ground between the
                         // cave's points instead of over a gap.
                         const float sink = b.size.y * 0.1f;
-                        auto* lamp = AddSprite(Child(root, "Lamp", {0, b.size.y * 0.8f - sink, 0}),
-                                               "glow", {b.size.y * 1.6f, b.size.y * 1.6f},
-                                               b.lampColor, 0);
+                        auto* lamp =
+                            AddSprite(Child(root, "Lamp", {0, b.size.y * 0.8f - sink, 0}), "glow",
+                                      {b.size.y * 1.6f, b.size.y * 1.6f}, b.lampColor, 0);
                         lamp->receivesAmbient = false;
                         AddSprite(Child(root, "Dome", {0, b.size.y * 0.5f - sink, 0}),
                                   "missileBase", b.size, b.color, 1);
@@ -250,56 +251,57 @@ class DisablerPulse : public Component {
 // through the cave and rings of light out around it. The column and rings are painted in
 // a saturated cyan so they read on a pale sky; added glows light them up in the dark.
 Template MissileDisablerTemplate(const ObjectsTuning& t) {
-    return Template{"missileDisabler", [d = t.missileDisabler](SceneObject& root) {
-                        root.SetTag("MissileDisabler");
-                        root.AddComponent<ObjectPooler>();
-                        AddKinematicBody(root);
-                        auto* box = root.AddComponent<BoxCollider2D>();
-                        box->size = d.zone;
-                        box->offset = {0, d.zone.y * 0.5f};
-                        box->isTrigger = true;
-                        constexpr float kSize = 3.4f, kSink = 0.25f;
-                        const Vec3 core{0, -kSink + kSize * 0.56f, 0};
-                        const Color glow = d.beamColor.WithAlpha(1.f);
+    return Template{
+        "missileDisabler", [d = t.missileDisabler](SceneObject& root) {
+            root.SetTag("MissileDisabler");
+            root.AddComponent<ObjectPooler>();
+            AddKinematicBody(root);
+            auto* box = root.AddComponent<BoxCollider2D>();
+            box->size = d.zone;
+            box->offset = {0, d.zone.y * 0.5f};
+            box->isTrigger = true;
+            constexpr float kSize = 3.4f, kSink = 0.25f;
+            const Vec3 core{0, -kSink + kSize * 0.56f, 0};
+            const Color glow = d.beamColor.WithAlpha(1.f);
 
-                        auto* beamGlow = AddSprite(Child(root, "BeamGlow", core), "beam",
-                                                   {d.beamWidth * 2.2f, d.beamHeight}, glow.WithAlpha(0.3f), -1);
-                        beamGlow->sprite.pivot = {0.5f, 0.f};
-                        beamGlow->material = Additive();
-                        auto* beam = AddSprite(Child(root, "Beam", core), "beam",
-                                               {d.beamWidth, d.beamHeight}, d.beamColor, 0);
-                        beam->sprite.pivot = {0.5f, 0.f};
-                        auto* halo = AddSprite(Child(root, "Halo", core), "glow",
-                                               {kSize * 1.9f, kSize * 1.9f}, glow.WithAlpha(0.55f), 0);
-                        auto* shine = AddSprite(Child(root, "Shine", core), "glow",
-                                                {kSize * 1.5f, kSize * 1.5f}, glow.WithAlpha(0.7f), 2);
-                        shine->material = Additive();
-                        for (SpriteRenderer* r : {beamGlow, beam, halo, shine}) r->receivesAmbient = false;
+            auto* beamGlow =
+                AddSprite(Child(root, "BeamGlow", core), "beam", {d.beamWidth * 2.2f, d.beamHeight},
+                          glow.WithAlpha(0.3f), -1);
+            beamGlow->sprite.pivot = {0.5f, 0.f};
+            beamGlow->material = Additive();
+            auto* beam = AddSprite(Child(root, "Beam", core), "beam", {d.beamWidth, d.beamHeight},
+                                   d.beamColor, 0);
+            beam->sprite.pivot = {0.5f, 0.f};
+            auto* halo = AddSprite(Child(root, "Halo", core), "glow", {kSize * 1.9f, kSize * 1.9f},
+                                   glow.WithAlpha(0.55f), 0);
+            auto* shine = AddSprite(Child(root, "Shine", core), "glow",
+                                    {kSize * 1.5f, kSize * 1.5f}, glow.WithAlpha(0.7f), 2);
+            shine->material = Additive();
+            for (SpriteRenderer* r : {beamGlow, beam, halo, shine}) r->receivesAmbient = false;
 
-                        auto* rings = Child(root, "Pings", core).AddComponent<ParticleSystem>();
-                        rings->worldSpace = false;
-                        rings->rateOverTime = 1.6f;
-                        rings->maxParticles = 4;
-                        rings->startLifetime = 1.1f;
-                        rings->startSpeed = 0.f;
-                        rings->startSize = kSize * 0.5f;
-                        rings->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 3.2f);
-                        rings->startColor = glow;
-                        rings->colorOverLifetime =
-                            Gradient({{Color::White(), 0.f}}, {{0.9f, 0.f}, {0.f, 1.f}});
-                        rings->sprite = ProceduralArt::MakeSprite("ring");
-                        rings->receivesAmbient = false;
-                        rings->sortingLayerName = "Default";
-                        rings->sortingOrder = 1;
+            auto* rings = Child(root, "Pings", core).AddComponent<ParticleSystem>();
+            rings->worldSpace = false;
+            rings->rateOverTime = 1.6f;
+            rings->maxParticles = 4;
+            rings->startLifetime = 1.1f;
+            rings->startSpeed = 0.f;
+            rings->startSize = kSize * 0.5f;
+            rings->sizeOverLifetime = Curve::Linear(0.f, 1.f, 1.f, 3.2f);
+            rings->startColor = glow;
+            rings->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{0.9f, 0.f}, {0.f, 1.f}});
+            rings->sprite = ProceduralArt::MakeSprite("ring");
+            rings->receivesAmbient = false;
+            rings->sortingLayerName = "Default";
+            rings->sortingOrder = 1;
 
-                        AddSprite(Child(root, "Emitter", {0, kSize * 0.5f - kSink, 0}),
-                                  "missileDisabler", {kSize, kSize}, d.baseColor, 3);
-                        auto* pulse = root.AddComponent<DisablerPulse>();
-                        pulse->parts = {{beam, beam->color, 0.35f},
-                                        {beamGlow, beamGlow->color, 0.5f},
-                                        {halo, halo->color, 0.3f},
-                                        {shine, shine->color, 0.55f}};
-                    }};
+            AddSprite(Child(root, "Emitter", {0, kSize * 0.5f - kSink, 0}), "missileDisabler",
+                      {kSize, kSize}, d.baseColor, 3);
+            auto* pulse = root.AddComponent<DisablerPulse>();
+            pulse->parts = {{beam, beam->color, 0.35f},
+                            {beamGlow, beamGlow->color, 0.5f},
+                            {halo, halo->color, 0.3f},
+                            {shine, shine->color, 0.55f}};
+        }};
 }
 
 Template IndicatorTemplate(const ObjectsTuning& t) {

@@ -71,7 +71,8 @@ class FlameFlicker : public Component {
         const float length = 0.78f + 0.34f * Noise(t, 0u);
         const float width = 0.9f + 0.16f * Noise(t * 1.3f, 1u);
         for (const Part& p : parts)
-            if (SpriteRenderer* r = p.renderer.Get()) r->size = {p.size.x * length, p.size.y * width};
+            if (SpriteRenderer* r = p.renderer.Get())
+                r->size = {p.size.x * length, p.size.y * width};
     }
 
   private:
@@ -154,12 +155,11 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     flame->spreadDegrees = 9.f;
     flame->drag = 2.f;
     flame->startColor = Color::White();
-    flame->colorOverLifetime =
-        Gradient({{{1.f, 0.93f, 0.6f, 1}, 0.f},
-                  {body.flame.WithAlpha(1.f), 0.22f},
-                  {{0.86f, 0.24f, 0.07f, 1}, 0.5f},
-                  {{0.42f, 0.38f, 0.38f, 1}, 1.f}},
-                 {{0.95f, 0.f}, {0.8f, 0.35f}, {0.35f, 0.7f}, {0.f, 1.f}});
+    flame->colorOverLifetime = Gradient({{{1.f, 0.93f, 0.6f, 1}, 0.f},
+                                         {body.flame.WithAlpha(1.f), 0.22f},
+                                         {{0.86f, 0.24f, 0.07f, 1}, 0.5f},
+                                         {{0.42f, 0.38f, 0.38f, 1}, 1.f}},
+                                        {{0.95f, 0.f}, {0.8f, 0.35f}, {0.35f, 0.7f}, {0.f, 1.f}});
     flame->sizeOverLifetime = Curve::Linear(0.f, 0.9f, 1.f, 1.6f);
     flame->receivesAmbient = false;
     flame->sortingOrder = 7;
@@ -249,8 +249,8 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
             ps->drag = 3.f;
             ps->sprite = ProceduralArt::MakeSprite("spark");
             ps->startColor = Color::White();
-            ps->colorOverLifetime = Gradient({{Color::White(), 0.f}, {e.color, 0.4f}, {e.color, 1.f}},
-                                             {{1.f, 0.f}, {0.f, 1.f}});
+            ps->colorOverLifetime = Gradient(
+                {{Color::White(), 0.f}, {e.color, 0.4f}, {e.color, 1.f}}, {{1.f, 0.f}, {0.f, 1.f}});
             ps->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 1.2f);
             ps->material = AdditiveMaterial();
             // A ring that spreads from the pickup and thins out.
@@ -269,7 +269,8 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
             flash->material = AdditiveMaterial();
             return;
         }
-        // The fireball: hot white, through the look's colour to a dark red that fades.
+        // The fireball: hot yellow, quickly the look's colour, then a dark red and soot that
+        // fade. Painted, not added: an orange fireball must read as orange on a bright sky.
         auto* fire = Burst(o, e.count, e.speed * 0.6f, e.lifetime, e.size * 3.f);
         fire->drag = 3.5f;
         fire->startColor = Color::White();
@@ -279,7 +280,6 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
                                             {{0.2f, 0.12f, 0.1f, 1}, 1.f}},
                                            {{1.f, 0.f}, {0.9f, 0.4f}, {0.f, 1.f}});
         fire->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 1.6f);
-        // Painted, not added: an orange fireball must read as orange on a bright sky too.
         // The flash: one bright disc for a few frames.
         auto* flash = Burst(*scene.CreateObject("Flash", &o), 1, {0, 0}, {0.14f, 0.14f},
                             {e.size.y * 10.f, e.size.y * 10.f});
@@ -304,8 +304,9 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         embers->drag = 1.5f;
         embers->gravity = 6.f;
         embers->startColor = {1.f, 0.85f, 0.5f, 1};
-        embers->colorOverLifetime = Gradient({{Color::White(), 0.f}, {e.color, 0.5f}, {e.color, 1.f}},
-                                             {{1.f, 0.f}, {1.f, 0.6f}, {0.f, 1.f}});
+        embers->colorOverLifetime =
+            Gradient({{Color::White(), 0.f}, {e.color, 0.5f}, {e.color, 1.f}},
+                     {{1.f, 0.f}, {1.f, 0.6f}, {0.f, 1.f}});
         embers->sprite = ProceduralArt::MakeSprite("spark");
         embers->material = AdditiveMaterial();
         embers->sortingOrder = 4;
@@ -315,7 +316,8 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         smoke->drag = 2.f;
         smoke->gravity = -2.f;
         smoke->startColor = {0.32f, 0.3f, 0.3f, 0.55f};
-        smoke->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{0.f, 0.f}, {1.f, 0.2f}, {0.f, 1.f}});
+        smoke->colorOverLifetime =
+            Gradient({{Color::White(), 0.f}}, {{0.f, 0.f}, {1.f, 0.2f}, {0.f, 1.f}});
         smoke->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 2.2f);
         smoke->sprite = ProceduralArt::MakeSprite("cloud");
         smoke->sortingOrder = -1;
@@ -326,7 +328,8 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         debris->drag = 0.8f;
         debris->gravity = 18.f;
         debris->startColor = {0.16f, 0.13f, 0.12f, 1};
-        debris->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {1.f, 0.7f}, {0.f, 1.f}});
+        debris->colorOverLifetime =
+            Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {1.f, 0.7f}, {0.f, 1.f}});
         debris->sprite = ProceduralArt::MakeSprite("rock");
         debris->sortingOrder = 1;
         debris->receivesAmbient = true;
@@ -465,8 +468,7 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
 void StartRunFromOptions(Scene& scene, SceneContext& ctx) {
     if (ctx.options.pilot == "auto") scene.CreateObject("Pilot")->AddComponent<Pilot>();
     // Without --start game the game opens on the home screen.
-    if (ctx.options.start == "game")
-        scene.CreateObject("RunStarter")->AddComponent<RunStarter>();
+    if (ctx.options.start == "game") scene.CreateObject("RunStarter")->AddComponent<RunStarter>();
 }
 
 }  // namespace vm

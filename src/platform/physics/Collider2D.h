@@ -135,7 +135,9 @@ class PolygonCollider2D : public Collider2D {
 // The chain is kept as a run of chunks of a few edges each; neighbours share their end
 // point and see each other's points as ghost vertices, so the joins collide as one chain.
 // A new list that is the old one with points dropped at the front and added at the back
-// (a treadmill) replaces only the chunks it touches; any other list rebuilds them all.
+// (a treadmill) replaces only the chunks it touches, and a chunk dropped whole is rewritten
+// in place as a new one of the same length rather than destroyed and made again; any other
+// list rebuilds them all.
 class EdgeCollider2D : public Collider2D {
   public:
     void SetPoints(const std::vector<Vec2>& points);

@@ -428,7 +428,8 @@ std::shared_ptr<Texture> Beam() {
         d = -1;
         const float x = std::fabs(p.x - 0.5f) * 2.f;  // 0 on the axis, 1 at the side
         const float across = 0.75f * std::exp(-x * x * 40.f) + 0.35f * std::exp(-x * x * 5.f);
-        const float along = (1.f - Smooth(0.35f, 1.f, p.y)) * (0.6f + 0.4f * Smooth(0.f, 0.04f, p.y));
+        const float along =
+            (1.f - Smooth(0.35f, 1.f, p.y)) * (0.6f + 0.4f * Smooth(0.f, 0.04f, p.y));
         const float a = Clamp01(across * along) * (1.f - Smooth(0.85f, 1.f, x));
         // The core line runs whiter than the wings.
         const float w = std::exp(-x * x * 60.f);

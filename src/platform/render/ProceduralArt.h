@@ -1,8 +1,9 @@
 #pragma once
 // Textures drawn by code at start-up, so the game needs no image files. Each is made once
 // and shared. Names: "white", "softCircle", "glow", "ring", "roundedRect", "rocket",
-// "rock", "missile", "missileBase", "missileDisabler", "beam", "arrow", "spark", "flame", "cloud", "mountain", "bubble", "shieldIcon", "ridge", "crags",
-// "spires", "stars" (repeating), "bolt", "streak", "flare", "haze".
+// "rock", "missile", "missileBase", "missileDisabler", "beam", "arrow", "spark", "flame",
+// "cloud", "mountain", "bubble", "shieldIcon", "ridge", "crags", "spires", "stars"
+// (repeating), "bolt", "streak", "flare", "haze".
 #include <memory>
 #include <string_view>
 

@@ -16,6 +16,7 @@ namespace vm {
 namespace {
 
 std::atomic<long> g_cpuBytes{0};
+std::atomic<long> g_glBytes{0};
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreads = false;
@@ -151,6 +152,7 @@ Texture::Texture(int width, int height, Format format, Source source, std::strin
 
 Texture::~Texture() {
     Account(-long(pixels_.size()));
+    g_glBytes.fetch_sub(long(glBytes_), std::memory_order_relaxed);
     // A name from a context that is gone was freed with it.
     if (gl_ && RenderSystem::HasContext() && glGeneration_ == RenderSystem::ContextGeneration())
         glDeleteTextures(1, &gl_);
@@ -162,6 +164,11 @@ void Texture::Account(long bytes) const {
 
 size_t Texture::CpuBytes() {
     const long b = g_cpuBytes.load(std::memory_order_relaxed);
+    return b > 0 ? size_t(b) : 0;
+}
+
+size_t Texture::GlBytes() {
+    const long b = g_glBytes.load(std::memory_order_relaxed);
     return b > 0 ? size_t(b) : 0;
 }
 
@@ -215,6 +222,8 @@ unsigned Texture::glId() {
     if (gl_ && glGeneration_ != RenderSystem::ContextGeneration()) {
         gl_ = 0;
         dirty_ = true;
+        g_glBytes.fetch_sub(long(glBytes_), std::memory_order_relaxed);
+        glBytes_ = 0;
         std::lock_guard<std::mutex> lock(mutex_);
         uploaded_ = false;
     }
@@ -243,6 +252,7 @@ void Texture::Upload() {
     std::lock_guard<std::mutex> lock(mutex_);
     MakeLocked();
     TexLevel(0, format_, width_, height_, pixels_.data());
+    size_t bytes = pixels_.size();
     // The mip chain is made here rather than by glGenerateMipmap: a software driver
     // renders that with a shader it compiles first, which costs more than the averaging.
     const bool mips = smooth && mipmaps;
@@ -255,6 +265,7 @@ void Texture::Upload() {
             int nw = 0, nh = 0;
             level = HalfSize(*src, w, h, bytesPerPixel(), nw, nh);
             TexLevel(levels++, format_, nw, nh, level.data());
+            bytes += level.size();
             src = &level;
             w = nw;
             h = nh;
@@ -272,6 +283,8 @@ void Texture::Upload() {
 #endif
     mipmapped_ = mips;
     uploaded_ = true;
+    g_glBytes.fetch_add(long(bytes) - long(glBytes_), std::memory_order_relaxed);
+    glBytes_ = bytes;
     // Pixels that a source can make again are held once, by GL.
     if (source_) {
         Account(-long(pixels_.size()));

@@ -54,8 +54,10 @@ class Texture {
     // Prepare on a background worker thread, soon (where there are threads; otherwise the
     // pixels are made on first use). The worker keeps no texture alive.
     static void PrepareInBackground(const std::shared_ptr<Texture>& texture);
-    // Bytes of pixels held on the CPU by every texture alive (for benchmarks).
+    // Bytes of pixels held on the CPU, and uploaded to GL (with their mip chains), by
+    // every texture alive (for benchmarks).
     static size_t CpuBytes();
+    static size_t GlBytes();
 
     bool repeat = false;  // wrap mode: repeat (scrolling textures) or clamp
     bool smooth = true;   // linear filtering
@@ -86,6 +88,7 @@ class Texture {
     int sampling_ = -1;          // repeat/smooth as last given to GL
     bool mipmapped_ = false;
     bool dirty_ = true;
+    size_t glBytes_ = 0;  // uploaded to the current context
 };
 
 // A rectangle of a texture shown at a size in world units (or UI units).

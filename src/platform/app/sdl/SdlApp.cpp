@@ -13,6 +13,7 @@
 #include "../../input/Input.h"
 #include "../../render/RenderSystem.h"
 #include "../../render/Screenshot.h"
+#include "../../render/Texture.h"
 #include "../../ui/Font.h"
 #include "../App.h"
 #include "../Report.h"
@@ -153,6 +154,10 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         Report::data()["startup"]["peakMiB"] = PeakMiB();
+        // What the textures hold at the end: pixels still on the CPU (made, not yet drawn)
+        // and what was uploaded (with mip chains; the driver keeps about that much).
+        Report::data()["startup"]["textureCpuMiB"] = double(Texture::CpuBytes()) / 1048576.0;
+        Report::data()["startup"]["textureGlMiB"] = double(Texture::GlBytes()) / 1048576.0;
         FinishReport(options, wall);
         FinishAudio(options.audioOut);
         scene.RemoveSystem(&input);
