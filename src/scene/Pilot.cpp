@@ -195,6 +195,7 @@ void Pilot::FindMeteors(Vec3 p) {
 
 void Pilot::FlyMissiles(Vec3 p) {
     missileCount_ = 0;
+    missilePointCount_ = 0;
     PathCreator* cave = PathCreator::Instance.Get();
     if (!cave) return;
     // The screen, where a missile's collider is on; the camera follows the rocket.
@@ -213,6 +214,23 @@ void Pilot::FlyMissiles(Vec3 p) {
         LaunchForecast(*o, m->speed, m->follower && m->target ? m->rotationRate : 0.f);
     }
     FlyAll();
+    FindMissilePoints();
+}
+
+void Pilot::FindMissilePoints() {
+    missilePointCount_ = 0;
+    const float sampleTime = kStep / speed_;
+    const float near2 = missileClearance * missileClearance;
+    for (int i = 0; i < missileCount_; ++i) {
+        const MissileFlight& f = missiles_[i];
+        for (int k = 1; k < f.samples; ++k) {
+            const float dx = f.at[k].x - (rocketX_ + float(k) * kStep);
+            const float dx2 = dx * dx;
+            if (dx2 >= near2) continue;  // farther whatever the height
+            const float t = float(k) * sampleTime;
+            missilePoints_[missilePointCount_++] = {k, dx2, f.at[k].y, 1.f + 1.f / t};
+        }
+    }
 }
 
 void Pilot::LaunchForecast(const SceneObject& missile, float speed, float rate) {
@@ -330,18 +348,13 @@ float Pilot::HazardRisk(const float* course) const {
 
 float Pilot::MissileRisk(const float* course) const {
     float threat = 0;
-    const float sampleTime = kStep / speed_;
     const float near2 = missileClearance * missileClearance;
-    for (int i = 0; i < missileCount_; ++i) {
-        const MissileFlight& f = missiles_[i];
-        for (int k = 1; k < f.samples; ++k) {
-            const float dx = f.at[k].x - (rocketX_ + float(k) * kStep);
-            const float dy = f.at[k].y - course[k];
-            const float d2 = dx * dx + dy * dy;
-            if (d2 >= near2) continue;
-            const float t = float(k) * sampleTime;
-            threat = std::max(threat, (missileClearance - std::sqrt(d2) + 1.f) * (1.f + 1.f / t));
-        }
+    for (int i = 0; i < missilePointCount_; ++i) {
+        const MissilePoint& m = missilePoints_[i];
+        const float dy = m.y - course[m.k];
+        const float d2 = m.dx2 + dy * dy;
+        if (d2 >= near2) continue;
+        threat = std::max(threat, (missileClearance - std::sqrt(d2) + 1.f) * m.weight);
     }
     return threat;
 }

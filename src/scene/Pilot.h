@@ -137,6 +137,16 @@ class Pilot : public Component {
     int missileCount_ = 0;
     MissileFlight missiles_[kMaxMissiles];
     Forecast forecasts_[kMaxMissiles];
+    // The foreseen missile positions that come within missileClearance of the rocket's x at
+    // their sample (only those can threaten any course), with what does not depend on the
+    // course worked out once a frame.
+    struct MissilePoint {
+        int k;
+        float dx2, y, weight;
+    };
+    void FindMissilePoints();
+    int missilePointCount_ = 0;
+    MissilePoint missilePoints_[kMaxMissiles * kMaxSamples];
 
     float lastAcross_ = 0.5f;
     bool down_ = false;

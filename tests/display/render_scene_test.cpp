@@ -221,6 +221,26 @@ class GlowEffect : public PostEffect {
     }
 };
 
+// Adds the picture onto itself: a pass that only adds light.
+class AddLightEffect : public PostEffect {
+  public:
+    void RenderPass(unsigned source, int, int) override {
+        Material m("sprite");
+        m.additive = true;
+        RenderSystem::DrawFullScreen(source, m);
+    }
+    bool AddsOntoImage() const override { return true; }
+};
+
+TEST_F(RenderDisplay, PassesThatOnlyAddLightStartWithTheSecondFrame) {
+    auto o = rendertest::BuildRenderTestScene(*scene_);
+    o.camera->gameObject().AddComponent<AddLightEffect>();
+    Frame();  // the first picture comes without it (its programs are not yet compiled)
+    EXPECT_TRUE(Near(AtWorld(3, 0), rendertest::kTint));
+    Frame();
+    EXPECT_TRUE(Near(AtWorld(3, 0), {1, 1, 0, 1}, 8));  // orange doubled: (2, 1, 0) clamped
+}
+
 TEST_F(RenderDisplay, GlowBrightensAroundBrightShapesOnlyAndScalesWithIntensity) {
     auto o = rendertest::BuildRenderTestScene(*scene_);
     Square({0, 0, 0}, Color::White(), "Front");

@@ -178,6 +178,13 @@ void RenderSystem::Render() {
         for (auto& comp : cam->gameObject().components())
             if (auto* e = dynamic_cast<PostEffect*>(comp.get()); e && e->isActiveAndEnabled())
                 effects_.push_back(e);
+    // The first frame leaves out passes that only add light (the glow): their programs and
+    // the reduced copy's blit cost a software driver some 100 ms of compiling, which would
+    // hold back the first picture; they start with the second frame.
+    if (framesDrawn_ == 0)
+        effects_.erase(std::remove_if(effects_.begin(), effects_.end(),
+                                      [](PostEffect* e) { return e->AddsOntoImage(); }),
+                       effects_.end());
     // With no post effect the off-screen copy would change nothing, and passes that only
     // add light read a reduced copy: then draw straight to the screen and save the
     // full-size target and the full-screen copy back.
@@ -246,6 +253,7 @@ void RenderSystem::Render() {
     blend_ = -1;
     DrawUI(w, h);
     glBindVertexArray(0);
+    ++framesDrawn_;
 }
 
 }  // namespace vm

@@ -154,6 +154,7 @@ class RenderSystem : public SceneSystem {
     unsigned boundProgram_ = 0, boundTexture_ = ~0u;  // GL state as last set (unit 0)
     Program* builtin_[3] = {nullptr, nullptr, nullptr};
     Program *bloomDown_ = nullptr, *bloomUp_ = nullptr;
+    uint64_t framesDrawn_ = 0;
 
     static inline RenderSystem* current_ = nullptr;
     static inline bool contextLive_ = false;
