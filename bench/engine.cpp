@@ -42,6 +42,27 @@ void BM_UpdateDispatchPerComponent(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDispatchPerComponent)->Unit(benchmark::kMicrosecond);
 
+// A frame of a scene like the game's: thousands of components, most of them parked in
+// pools or without per-frame hooks, a few dozen that update. The cost of the frame is that
+// of the few.
+struct Inert : Component {};
+void BM_FrameWithParkedComponents(benchmark::State& state) {
+    Scene scene;
+    const int parked = static_cast<int>(state.range(0));
+    for (int i = 0; i < parked; ++i) {
+        SceneObject* o = scene.CreateObject("parked");
+        o->AddComponent<Ticker>();
+        o->AddComponent<Inert>();
+        o->SetActive(false);
+    }
+    std::vector<Ticker*> live;
+    for (int i = 0; i < 60; ++i) live.push_back(scene.CreateObject("live")->AddComponent<Ticker>());
+    scene.Frame(1.f / 60.f);
+    for (auto _ : state) scene.Frame(1.f / 60.f);
+    benchmark::DoNotOptimize(live.back()->ticks);
+}
+BENCHMARK(BM_FrameWithParkedComponents)->Arg(0)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
 void BM_RoutineResume(benchmark::State& state) {
     Scene scene;
     for (int i = 0; i < kObjects; ++i) {

@@ -1,5 +1,6 @@
 #include "run/GameController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -174,10 +175,16 @@ void GameController::Restart() {
 }
 
 void GameController::SetPlayerStarted(bool value) {
-    std::vector<ParallaxCreator*> layers;
-    for (SceneObject* root : scene().roots())
-        root->GetComponentsInChildren<ParallaxCreator>(layers, true);
-    for (ParallaxCreator* l : layers) l->PlayerStarted = value;
+    const bool lost = std::any_of(parallaxLayers_.begin(), parallaxLayers_.end(),
+                                  [](const Ref<ParallaxCreator>& l) { return !l; });
+    if (parallaxLayers_.empty() || lost) {
+        std::vector<ParallaxCreator*> layers;
+        for (SceneObject* root : scene().roots())
+            root->GetComponentsInChildren<ParallaxCreator>(layers, true);
+        parallaxLayers_.assign(layers.begin(), layers.end());
+    }
+    for (const Ref<ParallaxCreator>& r : parallaxLayers_)
+        if (ParallaxCreator* l = r.Get()) l->PlayerStarted = value;
 }
 
 void GameController::FixedUpdate() {

@@ -3,6 +3,8 @@
 // template, wires its events, moves the camera's follow target, feeds the distance to the
 // score keeper, decides on death between the revive offer and the final score, revives,
 // restarts, and spawns explosion effects with a short camera shake.
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/SceneObject.h"
@@ -14,6 +16,7 @@
 namespace vm {
 
 class FollowCamera;
+class ParallaxCreator;
 
 class GameController : public Component {
   public:
@@ -78,6 +81,9 @@ class GameController : public Component {
     const RocketTemplate* SelectedRocket() const;
     float CaveHeight();
     void DetachRocket(PlayerMovement* pm);
+    // The parallax layers, found in the whole scene once (they are made with the scene)
+    // and again only if one of them is gone.
+    std::vector<Ref<ParallaxCreator>> parallaxLayers_;
 };
 
 }  // namespace vm

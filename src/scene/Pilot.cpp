@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cave/PathCreator.h"
 #include "objects/IndicatorScript.h"
 #include "objects/MeteorScript.h"
@@ -195,6 +199,7 @@ void Pilot::FindMeteors(Vec3 p) {
 
 void Pilot::FlyMissiles(Vec3 p) {
     missileCount_ = 0;
+    missilePointCount_ = 0;
     PathCreator* cave = PathCreator::Instance.Get();
     if (!cave) return;
     // The screen, where a missile's collider is on; the camera follows the rocket.
@@ -213,26 +218,111 @@ void Pilot::FlyMissiles(Vec3 p) {
         LaunchForecast(*o, m->speed, m->follower && m->target ? m->rotationRate : 0.f);
     }
     FlyAll();
+    FindMissilePoints();
+}
+
+void Pilot::FindMissilePoints() {
+    missilePointCount_ = 0;
+    const float sampleTime = kStep / speed_;
+    const float near2 = missileClearance * missileClearance;
+    for (int i = 0; i < missileCount_; ++i) {
+        const MissileFlight& f = missiles_[i];
+        for (int k = 1; k < f.samples; ++k) {
+            const float dx = f.at[k].x - (rocketX_ + float(k) * kStep);
+            const float dx2 = dx * dx;
+            if (dx2 >= near2) continue;  // farther whatever the height
+            const float t = float(k) * sampleTime;
+            missilePoints_[missilePointCount_++] = {k, dx2, f.at[k].y, 1.f + 1.f / t};
+        }
+    }
+}
+
+void Pilot::Forecasts::Move(int to, int from) {
+    qx[to] = qx[from];
+    qy[to] = qy[from];
+    dx[to] = dx[from];
+    dy[to] = dy[from];
+    stride[to] = stride[from];
+    turn[to] = turn[from];
+    flight[to] = flight[from];
 }
 
 void Pilot::LaunchForecast(const SceneObject& missile, float speed, float rate) {
     const int i = missileCount_++;
     MissileFlight& flight = missiles_[i];
-    Forecast& f = forecasts_[i];
-    f.flight = i;
-    f.q = missile.transform().position().xy();
+    Forecasts& f = forecasts_;
+    f.flight[i] = i;
+    const Vec2 q = missile.transform().position().xy();
+    f.qx[i] = q.x;
+    f.qy[i] = q.y;
     const float heading = missile.transform().zDegrees() * kDegToRad;
     const float sampleTime = kStep / speed_;
     const float dt = sampleTime / float(kMissileSubsteps);
     // The game turns a fraction rate / kPhysicsRate of the remaining angle every physics
     // step; over dt that leaves (1 - rate / kPhysicsRate) ^ (dt * kPhysicsRate) of it.
     const float keep = std::pow(std::max(1.f - rate / kPhysicsRate, 0.f), dt * kPhysicsRate);
-    f.turn = rate > 0.f ? 1.f - keep : 0.f;
-    f.stride = speed * dt;
-    f.dir = {std::cos(heading), std::sin(heading)};
-    flight.at[0] = f.q;
+    f.turn[i] = rate > 0.f ? 1.f - keep : 0.f;
+    f.stride[i] = speed * dt;
+    f.dx[i] = std::cos(heading);
+    f.dy[i] = std::sin(heading);
+    flight.at[0] = q;
     flight.samples = samples_;
 }
+
+namespace {
+// One forecast step of flight i: on, then turned a fraction of the way toward the rocket
+// (blending the two directions is close enough to turning by that fraction of the angle
+// for a forecast).
+inline void StepOne(float* qx, float* qy, float* dx, float* dy, const float* stride,
+                    const float* turn, int i, Vec2 rocket) {
+    qx[i] += dx[i] * stride[i];
+    qy[i] += dy[i] * stride[i];
+    if (turn[i] <= 0.f) return;
+    const Vec2 d = rocket - Vec2{qx[i], qy[i]};
+    const float len = d.Length();
+    if (len <= 0.f) return;
+    const float k = turn[i] / len;
+    const Vec2 blend = Vec2{dx[i], dy[i]} * (1.f - turn[i]) + d * k;
+    const float b = blend.Length();
+    if (b > 0.f) {
+        const Vec2 n = blend * (1.f / b);
+        dx[i] = n.x;
+        dy[i] = n.y;
+    }
+}
+
+#if defined(__SSE2__)
+// The same step for flights i to i + 3 at once, operation for operation (so the same
+// numbers to the bit); the tests of the one-at-a-time step become masks.
+inline void StepFour(float* qx, float* qy, float* dx, float* dy, const float* stride,
+                     const float* turn, int i, Vec2 rocket) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
+    const __m128 s = _mm_load_ps(stride + i), t = _mm_load_ps(turn + i);
+    __m128 x = _mm_load_ps(qx + i), y = _mm_load_ps(qy + i);
+    __m128 ux = _mm_load_ps(dx + i), uy = _mm_load_ps(dy + i);
+    x = _mm_add_ps(x, _mm_mul_ps(ux, s));
+    y = _mm_add_ps(y, _mm_mul_ps(uy, s));
+    _mm_store_ps(qx + i, x);
+    _mm_store_ps(qy + i, y);
+    const __m128 ddx = _mm_sub_ps(_mm_set1_ps(rocket.x), x);
+    const __m128 ddy = _mm_sub_ps(_mm_set1_ps(rocket.y), y);
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ddx, ddx), _mm_mul_ps(ddy, ddy)));
+    const __m128 k = _mm_div_ps(t, len);
+    const __m128 keep = _mm_sub_ps(one, t);
+    const __m128 bx = _mm_add_ps(_mm_mul_ps(ux, keep), _mm_mul_ps(ddx, k));
+    const __m128 by = _mm_add_ps(_mm_mul_ps(uy, keep), _mm_mul_ps(ddy, k));
+    const __m128 b = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)));
+    const __m128 inv = _mm_div_ps(one, b);
+    // Turned where turn <= 0 and len <= 0 are both false and b > 0 is true.
+    const __m128 turned = _mm_and_ps(_mm_and_ps(_mm_cmpnle_ps(t, zero), _mm_cmpnle_ps(len, zero)),
+                                     _mm_cmpgt_ps(b, zero));
+    ux = _mm_or_ps(_mm_and_ps(turned, _mm_mul_ps(bx, inv)), _mm_andnot_ps(turned, ux));
+    uy = _mm_or_ps(_mm_and_ps(turned, _mm_mul_ps(by, inv)), _mm_andnot_ps(turned, uy));
+    _mm_store_ps(dx + i, ux);
+    _mm_store_ps(dy + i, uy);
+}
+#endif
+}  // namespace
 
 void Pilot::FlyAll() {
     int flying = missileCount_;
@@ -244,33 +334,27 @@ void Pilot::FlyAll() {
             const int k1 = std::min(k0 + 1, samples_ - 1);
             const float y0 = course_[k0], y1 = course_[k1];
             const Vec2 rocket{rocketX_ + u * kStep, y0 + (y1 - y0) * (u - float(k0))};
-            for (int i = 0; i < flying; ++i) {
-                Forecast& f = forecasts_[i];
-                f.q += f.dir * f.stride;
-                if (f.turn <= 0.f) continue;
-                const Vec2 d = rocket - f.q;
-                // Turned a fraction of the way toward the rocket: blending the two
-                // directions is close enough to turning by that fraction of the angle for a
-                // forecast.
-                const float len = d.Length();
-                if (len <= 0.f) continue;
-                const Vec2 blend = f.dir * (1.f - f.turn) + d * (f.turn / len);
-                const float b = blend.Length();
-                if (b > 0.f) f.dir = blend * (1.f / b);
-            }
+            Forecasts& f = forecasts_;
+            int i = 0;
+#if defined(__SSE2__)
+            for (; i + 4 <= flying; i += 4)
+                StepFour(f.qx, f.qy, f.dx, f.dy, f.stride, f.turn, i, rocket);
+#endif
+            for (; i < flying; ++i) StepOne(f.qx, f.qy, f.dx, f.dy, f.stride, f.turn, i, rocket);
         }
         const float cx = screenCentre_.x + float(k) * kStep;
+        Forecasts& f = forecasts_;
         for (int i = 0; i < flying;) {
-            const Forecast& f = forecasts_[i];
-            MissileFlight& flight = missiles_[f.flight];
-            flight.at[k] = f.q;
+            MissileFlight& flight = missiles_[f.flight[i]];
+            const Vec2 q{f.qx[i], f.qy[i]};
+            flight.at[k] = q;
             // On screen the missile explodes on the first wall it meets: no threat after.
-            const bool onScreen = std::fabs(f.q.x - cx) <= screenHalf_.x &&
-                                  std::fabs(f.q.y - screenCentre_.y) <= screenHalf_.y;
+            const bool onScreen = std::fabs(q.x - cx) <= screenHalf_.x &&
+                                  std::fabs(q.y - screenCentre_.y) <= screenHalf_.y;
             float g = 0, c = 0;
-            if (onScreen && BandAt(f.q.x, g, c) && (f.q.y < g || f.q.y > c)) {
+            if (onScreen && BandAt(q.x, g, c) && (q.y < g || q.y > c)) {
                 flight.samples = k;
-                forecasts_[i] = forecasts_[--flying];
+                f.Move(i, --flying);
                 continue;
             }
             ++i;
@@ -330,18 +414,13 @@ float Pilot::HazardRisk(const float* course) const {
 
 float Pilot::MissileRisk(const float* course) const {
     float threat = 0;
-    const float sampleTime = kStep / speed_;
     const float near2 = missileClearance * missileClearance;
-    for (int i = 0; i < missileCount_; ++i) {
-        const MissileFlight& f = missiles_[i];
-        for (int k = 1; k < f.samples; ++k) {
-            const float dx = f.at[k].x - (rocketX_ + float(k) * kStep);
-            const float dy = f.at[k].y - course[k];
-            const float d2 = dx * dx + dy * dy;
-            if (d2 >= near2) continue;
-            const float t = float(k) * sampleTime;
-            threat = std::max(threat, (missileClearance - std::sqrt(d2) + 1.f) * (1.f + 1.f / t));
-        }
+    for (int i = 0; i < missilePointCount_; ++i) {
+        const MissilePoint& m = missilePoints_[i];
+        const float dy = m.y - course[m.k];
+        const float d2 = m.dx2 + dy * dy;
+        if (d2 >= near2) continue;
+        threat = std::max(threat, (missileClearance - std::sqrt(d2) + 1.f) * m.weight);
     }
     return threat;
 }

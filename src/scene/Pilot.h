@@ -82,12 +82,15 @@ class Pilot : public Component {
         int samples;
         Vec2 at[kMaxSamples];
     };
-    // A flight being foreseen: where the missile is, where it heads, how far it goes and
-    // how much it turns in one forecast step.
-    struct Forecast {
-        Vec2 q, dir;
-        float stride, turn;
-        int flight;  // index into missiles_
+    // The flights being foreseen, one column each: where the missile is, where it heads,
+    // how far it goes and how much it turns in one forecast step, and its flight in
+    // missiles_. Columns, so that four flights take each step together.
+    struct Forecasts {
+        alignas(16) float qx[kMaxMissiles], qy[kMaxMissiles];
+        alignas(16) float dx[kMaxMissiles], dy[kMaxMissiles];
+        alignas(16) float stride[kMaxMissiles], turn[kMaxMissiles];
+        int flight[kMaxMissiles];
+        void Move(int to, int from);
     };
 
     // The picture of what lies ahead, made once a frame.
@@ -136,7 +139,17 @@ class Pilot : public Component {
     Crossing crossings_[kMaxCrossings];
     int missileCount_ = 0;
     MissileFlight missiles_[kMaxMissiles];
-    Forecast forecasts_[kMaxMissiles];
+    Forecasts forecasts_;
+    // The foreseen missile positions that come within missileClearance of the rocket's x at
+    // their sample (only those can threaten any course), with what does not depend on the
+    // course worked out once a frame.
+    struct MissilePoint {
+        int k;
+        float dx2, y, weight;
+    };
+    void FindMissilePoints();
+    int missilePointCount_ = 0;
+    MissilePoint missilePoints_[kMaxMissiles * kMaxSamples];
 
     float lastAcross_ = 0.5f;
     bool down_ = false;

@@ -267,6 +267,8 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
             flash->sizeOverLifetime = Curve::Linear(0.f, 0.4f, 1.f, 1.f);
             flash->sprite = ProceduralArt::MakeSprite("glow");
             flash->material = AdditiveMaterial();
+            // The effect rides on the rocket: its sparks burst around it, not behind it.
+            for (ParticleSystem* p : {body, ps, ring, flash}) p->worldSpace = false;
             return;
         }
         // The fireball: hot yellow, quickly the look's colour, then a dark red and soot that
@@ -459,6 +461,20 @@ void BuildRun(Scene& scene, SceneContext& ctx) {
         ctx.FindTemplate("minesExplosion")};
     if (!ctx.rockets.empty()) gc->defaultRocket = &ctx.rockets.front();
     gcObj->SetActive(true);
+    // The scene's own binding of the pickup sparkle: every aura a new rocket collects
+    // plays the aura-collected effect on it (the controller wires only score and sound).
+    Ref<GameController> controller(gc);
+    gc->OnPlayerCreated.Add([controller] {
+        GameController* g = controller.Get();
+        PlayerMovement* pm = g ? g->playerMovement.Get() : nullptr;
+        if (!pm) return;
+        Ref<PlayerMovement> rocket(pm);
+        pm->OnAuraCollected.Add([controller, rocket](int) {
+            GameController* c = controller.Get();
+            PlayerMovement* r = rocket.Get();
+            if (c && r) c->AuraCollected(r->transform().position());
+        });
+    });
 
     auto* recorder = scene.CreateObject("ReportRecorder")->AddComponent<ReportRecorder>();
     if (ctx.options.frames) recorder->lastFrame = *ctx.options.frames;

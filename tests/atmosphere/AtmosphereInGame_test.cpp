@@ -1,5 +1,6 @@
-// The atmosphere as the game builds it (assets/theme.json, the rocket's engine): what rain
-// does to the sun and the moon, and the engine's flame, frame by frame in the real scene.
+// The atmosphere and effects as the game builds them (assets/theme.json, the rocket's
+// engine): what rain does to the sun and the moon, the engine's flame and the pickup
+// sparkle, frame by frame in the real scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include "atmosphere/ThemeController.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "platform/core/Transform.h"
 #include "platform/render/Renderers.h"
+#include "run/PlayerMovement.h"
 #include "support/GameHarness.h"
 
 namespace vm {
@@ -88,6 +91,27 @@ TEST(AtmosphereInGame, TheEngineFlameLicksWhileFlyingAndHoldsStillWhenPaused) {
     h.Frames(10);
     EXPECT_EQ(fire->size, held);
     Time::timeScale = 1.f;
+}
+
+TEST(AtmosphereInGame, EveryCollectedAuraSparklesOnTheRocketAndTheSparkleGoes) {
+    test::GameHarness h;
+    h.Frames(2);
+    auto sparkles = [&h] {
+        int n = 0;
+        if (SceneObject* r = h.rocketObject())
+            for (Transform* c : r->transform().children())
+                n += c->gameObject().name() == "auraCollected(Clone)";
+        return n;
+    };
+    PlayerMovement* pm = h.rocket();
+    ASSERT_NE(pm, nullptr);
+    EXPECT_EQ(sparkles(), 0);
+    pm->OnAuraCollected.Raise(1);
+    pm->OnAuraCollected.Raise(1);
+    h.Frames(1);
+    EXPECT_EQ(sparkles(), 2) << "one sparkle per aura, riding on the rocket";
+    h.Seconds(1.2f);
+    EXPECT_EQ(sparkles(), 0) << "each goes a second after it came";
 }
 
 }  // namespace

@@ -105,6 +105,11 @@ TEST(TextureTest, TheBackgroundWorkerMakesQueuedPixelsOnce) {
         Texture::PrepareInBackground(t);
         gone = t;
     }
+    // The worker may be making it this very moment (it holds it while it does), but lets go
+    // once done; a queue that kept it would keep it for good.
+    const auto lets_go = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gone.expired() && std::chrono::steady_clock::now() < lets_go)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(gone.expired());
 }
 
