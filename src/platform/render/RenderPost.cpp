@@ -105,6 +105,70 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
         glBindTexture(GL_TEXTURE_2D, rs->bloom_[0].texture);
         glActiveTexture(GL_TEXTURE0);
     }
+    // A pass that adds its blurred bright parts adds exactly nothing where they are zero:
+    // it is drawn only over the cells where they are not.
+    if (p.pre && p.preTex >= 0 && material.additive) {
+        rs->DrawWhereLit();
+        return;
+    }
     rs->DrawQuad();
+}
+
+// Reads the blurred bright parts back (a few hundred KB; the pass has to wait for them
+// anyway) and covers each run of cells with a non-zero texel, or one that bilinear
+// filtering reaches from a neighbour, with one quad.
+void RenderSystem::DrawWhereLit() {
+    const Target& b = bloom_[0];
+    if (b.width <= 0 || b.height <= 0) return;
+    litPixels_.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height) * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, b.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE, litPixels_.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+
+    constexpr int kCell = 4;  // texels a side
+    const int cw = (b.width + kCell - 1) / kCell, ch = (b.height + kCell - 1) / kCell;
+    // A lit texel lights every cell its filter footprint (one texel round it) reaches.
+    litCells_.assign(static_cast<size_t>(cw) * static_cast<size_t>(ch), 0);
+    for (int y = 0; y < b.height; ++y) {
+        const uint8_t* row = litPixels_.data() + static_cast<size_t>(y) * b.width * 4;
+        for (int x = 0; x < b.width; ++x) {
+            const uint8_t* t = row + x * 4;
+            if (!(t[0] | t[1] | t[2])) continue;
+            const int x0 = std::max(0, (x - 1) / kCell), x1 = std::min(cw - 1, (x + 1) / kCell);
+            const int y0 = std::max(0, (y - 1) / kCell), y1 = std::min(ch - 1, (y + 1) / kCell);
+            for (int cy = y0; cy <= y1; ++cy)
+                for (int cx = x0; cx <= x1; ++cx) litCells_[static_cast<size_t>(cy) * cw + cx] = 1;
+        }
+    }
+    vertices_.clear();
+    indices_.clear();
+    const float sx = 1.f / static_cast<float>(b.width), sy = 1.f / static_cast<float>(b.height);
+    for (int cy = 0; cy < ch; ++cy) {
+        for (int cx = 0; cx < cw;) {
+            if (!litCells_[static_cast<size_t>(cy) * cw + cx]) {
+                ++cx;
+                continue;
+            }
+            int end = cx;
+            while (end < cw && litCells_[static_cast<size_t>(cy) * cw + end]) ++end;
+            const float u0 = static_cast<float>(cx * kCell) * sx;
+            const float u1 = std::min(1.f, static_cast<float>(end * kCell) * sx);
+            const float v0 = static_cast<float>(cy * kCell) * sy;
+            const float v1 = std::min(1.f, static_cast<float>((cy + 1) * kCell) * sy);
+            const auto first = static_cast<uint32_t>(vertices_.size());
+            for (auto [u, v] : {std::pair{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}})
+                vertices_.push_back({u * 2.f - 1.f, v * 2.f - 1.f, u, v, 1, 1, 1, 1});
+            for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(first + i);
+            cx = end;
+        }
+    }
+    if (indices_.empty()) return;
+    UploadStream(vertices_.data(), vertices_.size() * sizeof(Vertex), indices_.data(),
+                 indices_.size() * sizeof(uint32_t));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
 }
 }  // namespace vm

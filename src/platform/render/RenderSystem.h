@@ -123,6 +123,8 @@ class RenderSystem : public SceneSystem {
     void SetBlend(int mode);
     static constexpr int kAddAll = 3;  // one + one: bloom levels summed
     void DrawQuad();
+    void DrawWhereLit();
+    std::vector<uint8_t> litPixels_, litCells_;
     void BloomChain(Program& pre, const Material& material, unsigned source, int w, int h);
 
     Scene* scene_;
