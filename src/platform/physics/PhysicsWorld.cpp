@@ -5,18 +5,6 @@
 #include "../core/SceneObject.h"
 #include "PhysicsImpl.h"
 
-// Box2D times every step and every island of it for its profile (b2World::GetProfile),
-// which nothing here reads; with each body its own island that is a hundred clock reads a
-// step. The Debian library calls its timer through the dynamic linker, so these
-// definitions, which the executable exports, stand in for it.
-#if !defined(__EMSCRIPTEN__)
-b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
-void b2Timer::Reset() {}
-float b2Timer::GetMilliseconds() const {
-    return 0.f;
-}
-#endif
-
 namespace vm {
 
 namespace {
