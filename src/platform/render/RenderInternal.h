@@ -78,6 +78,10 @@ inline Color Lit(const Renderer& r, Color c) {
     return {c.r * a.r, c.g * a.g, c.b * a.b, c.a};
 }
 
+// Whether the context's rasteriser is Mesa's software one (llvmpipe or softpipe), which
+// does each pixel's work on the CPU: some choices (shader precision, reading back a small
+// image) pay off there and not on a GPU. Asked once; there is one driver a process.
+bool SoftwareRasteriser();
 
 }  // namespace render_detail
 

@@ -106,8 +106,10 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
         glActiveTexture(GL_TEXTURE0);
     }
     // A pass that adds its blurred bright parts adds exactly nothing where they are zero:
-    // it is drawn only over the cells where they are not.
-    if (p.pre && p.preTex >= 0 && material.additive) {
+    // under a software rasteriser it is drawn only over the cells where they are not. That
+    // needs the small blurred image read back each frame, which costs a software driver
+    // next to nothing but would make a GPU finish the frame so far before going on.
+    if (p.pre && p.preTex >= 0 && material.additive && SoftwareRasteriser()) {
         rs->DrawWhereLit();
         return;
     }

@@ -77,14 +77,10 @@ std::string InfoLog(GLuint id, GetIv getIv, GetLog getLog) {
 // shader with a little arithmetic per sample (the glow's bright pass) runs about three
 // times slower than at full precision. There the default precision is raised; a GPU keeps
 // the hint.
-bool EmulatesMediump() {
-    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
-}
 
 std::string ForThisRasteriser(const std::string& source) {
     static const std::string kMedium = "precision mediump ", kHigh = "precision highp ";
-    if (source.find(kMedium) == std::string::npos || !EmulatesMediump()) return source;
+    if (source.find(kMedium) == std::string::npos || !SoftwareRasteriser()) return source;
     std::string out = source;
     for (size_t at = out.find(kMedium); at != std::string::npos; at = out.find(kMedium, at))
         out.replace(at, kMedium.size(), kHigh);
@@ -128,6 +124,16 @@ unsigned Link(unsigned vs, unsigned fs, std::string& error) {
 
 
 }  // namespace
+
+bool render_detail::SoftwareRasteriser() {
+    static int software = -1;  // not known until a context answers
+    if (software < 0) {
+        const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (!r) return false;
+        software = (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe")) ? 1 : 0;
+    }
+    return software == 1;
+}
 
 // --- shaders ---
 
