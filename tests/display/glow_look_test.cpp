@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../platform/render/RenderTestScene.h"
+#include "support/HiddenGl.h"
 #include "atmosphere/AdditiveBlendingEffect.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Transform.h"
@@ -25,24 +26,11 @@ struct Rgb {
 
 class GlowLook : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    static void SetUpTestSuite() { testgl::InitVideo(); }
+    static void TearDownTestSuite() { testgl::QuitVideo(); }
 
     void SetUp() override {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        window_ =
-            SDL_CreateWindow("glow test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
-        SDL_GL_SetSwapInterval(0);
-        Screen::width = 320;
-        Screen::height = 240;
+        testgl::Open("glow test", window_, gl_);
         scene_ = std::make_unique<Scene>();
         scene_->EmplaceSystem<RenderSystem>(*scene_);
         objects_ = rendertest::BuildRenderTestScene(*scene_);
@@ -54,8 +42,7 @@ class GlowLook : public ::testing::Test {
     }
     void TearDown() override {
         scene_.reset();
-        if (gl_) SDL_GL_DeleteContext(gl_);
-        if (window_) SDL_DestroyWindow(window_);
+        testgl::Close(window_, gl_);
         Screen::width = 1280;
         Screen::height = 720;
     }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "../platform/render/RenderTestScene.h"
+#include "support/HiddenGl.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Transform.h"
@@ -50,31 +51,17 @@ struct Rgb {
 // A hidden window with a GLES 3.0 context, a scene and its render system.
 class RenderDisplay : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    static void SetUpTestSuite() { testgl::InitVideo(); }
+    static void TearDownTestSuite() { testgl::QuitVideo(); }
 
     void SetUp() override {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        window_ =
-            SDL_CreateWindow("render test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
-        SDL_GL_SetSwapInterval(0);
-        Screen::width = 320;
-        Screen::height = 240;
+        testgl::Open("render test", window_, gl_);
         scene_ = std::make_unique<Scene>();
         render_ = scene_->EmplaceSystem<RenderSystem>(*scene_);
     }
     void TearDown() override {
         scene_.reset();
-        if (gl_) SDL_GL_DeleteContext(gl_);
-        if (window_) SDL_DestroyWindow(window_);
+        testgl::Close(window_, gl_);
         Screen::width = 1280;
         Screen::height = 720;
     }

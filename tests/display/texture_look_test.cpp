@@ -11,6 +11,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Screen.h"
+#include "support/HiddenGl.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
 #include "platform/render/RenderSystem.h"
@@ -25,11 +26,8 @@ constexpr Color kBackground{0.1f, 0.1f, 0.2f, 1};
 // A hidden 320x240 window: one world unit is 24 pixels, the origin at pixel (160, 120).
 class TextureDisplay : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    static void SetUpTestSuite() { testgl::InitVideo(); }
+    static void TearDownTestSuite() { testgl::QuitVideo(); }
     void SetUp() override { Open(); }
     void TearDown() override {
         Close();
@@ -37,16 +35,7 @@ class TextureDisplay : public ::testing::Test {
         Screen::height = 720;
     }
     void Open() {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        window_ = SDL_CreateWindow("texture test", 0, 0, 320, 240,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
-        Screen::width = 320;
-        Screen::height = 240;
+        testgl::Open("texture test", window_, gl_);
         scene_ = std::make_unique<Scene>();
         scene_->EmplaceSystem<RenderSystem>(*scene_);
         SceneObject* cam = scene_->CreateObject("Main Camera");
@@ -58,10 +47,7 @@ class TextureDisplay : public ::testing::Test {
     }
     void Close() {
         scene_.reset();
-        if (gl_) SDL_GL_DeleteContext(gl_);
-        if (window_) SDL_DestroyWindow(window_);
-        gl_ = nullptr;
-        window_ = nullptr;
+        testgl::Close(window_, gl_);
     }
     SpriteRenderer* Square(Vec2 at, Vec2 size, std::shared_ptr<Texture> tex, Color c) {
         SceneObject* o = scene_->CreateObject("Square");
