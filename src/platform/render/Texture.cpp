@@ -18,12 +18,6 @@ namespace {
 std::atomic<long> g_cpuBytes{0};
 std::atomic<long> g_glBytes{0};
 
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreads = false;
-#else
-constexpr bool kThreads = true;
-#endif
-
 // One thread that makes queued textures' pixels while the main thread does other work.
 class Preparer {
   public:
@@ -206,7 +200,7 @@ void Texture::Prepare() const {
 
 void Texture::PrepareInBackground(const std::shared_ptr<Texture>& texture) {
     if (!texture || !texture->source_) return;
-    if (kThreads) Preparer::Get().Add(texture);
+    if (kWorkerThreads) Preparer::Get().Add(texture);
 }
 
 std::vector<uint8_t>& Texture::mutablePixels() {

@@ -54,6 +54,13 @@ class Texture {
     // Prepare on a background worker thread, soon (where there are threads; otherwise the
     // pixels are made on first use). The worker keeps no texture alive.
     static void PrepareInBackground(const std::shared_ptr<Texture>& texture);
+    // Whether this build can run work beside the main thread (the browser build without
+    // pthreads cannot): where not, work meant for the background is done when first needed.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static constexpr bool kWorkerThreads = false;
+#else
+    static constexpr bool kWorkerThreads = true;
+#endif
     // Bytes of pixels held on the CPU, and uploaded to GL (with their mip chains), by
     // every texture alive (for benchmarks).
     static size_t CpuBytes();

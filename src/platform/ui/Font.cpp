@@ -20,12 +20,6 @@ constexpr int kExtras[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x202
 constexpr float kLevelSizes[Font::kLevels] = {24.f, 48.f, 96.f};
 constexpr int kAsciiFirst = 32, kAsciiCount = 95;
 
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreads = false;
-#else
-constexpr bool kThreads = true;
-#endif
-
 struct FontFiles {
     std::mutex mutex;  // everything below (Get may run on the preload thread)
     std::string regular = VELMORA_FONT_FILE;
@@ -215,7 +209,7 @@ void Font::SetFiles(std::string regular, std::string bold) {
 }
 
 void Font::PreloadInBackground() {
-    if (!kThreads) return;
+    if (!Texture::kWorkerThreads) return;
     FontFiles& f = Files();
     if (f.preload.joinable()) return;
     f.preload = std::thread([] {
