@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "frame_stats.h"
 #include "menus/UIController.h"
 #include "platform/app/App.h"
 #include "platform/core/Random.h"
@@ -37,17 +38,6 @@ class WanderingPointer : public SceneSystem {
     }
 };
 
-double Median(std::vector<double>& v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string TempDir() {
-    std::string dir = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    return mkdtemp(dir.data()) ? dir : std::string();
-}
-
 struct HangarGame {
     Scene scene;
     DrawList list;
@@ -74,33 +64,22 @@ struct HangarGame {
 };
 
 void BM_HangarFrame(benchmark::State& state) {
-    const std::string dir = TempDir();
+    const std::string dir = bench::TempDir();
     if (dir.empty()) return state.SkipWithError("no temporary folder");
-    std::vector<double> us;
-    us.reserve(1 << 16);
-    long allocs = 0, frames = 0;
+    bench::FrameStats stats;
     {
         HangarGame g(dir);
-        for (auto _ : state) {
-            const long a = bench::Allocations();
-            const auto t0 = std::chrono::steady_clock::now();
-            g.Step();
-            const auto t1 = std::chrono::steady_clock::now();
-            allocs += bench::Allocations() - a;
-            ++frames;
-            if (us.size() < us.capacity())
-                us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        }
+        for (auto _ : state) stats.Time([&] { g.Step(); });
     }
     std::filesystem::remove_all(dir);
-    state.counters["median_us"] = Median(us);
-    state.counters["allocs/frame"] = frames ? double(allocs) / double(frames) : 0;
+    state.counters["median_us"] = stats.MedianUs();
+    state.counters["allocs/frame"] = stats.AllocsPerFrame();
 }
 BENCHMARK(BM_HangarFrame)->Unit(benchmark::kMicrosecond);
 
 // One browsing step: the screen rewritten for the next (or, at the end, the first) rocket.
 void BM_HangarBrowse(benchmark::State& state) {
-    const std::string dir = TempDir();
+    const std::string dir = bench::TempDir();
     if (dir.empty()) return state.SkipWithError("no temporary folder");
     long allocs = 0, steps = 0;
     {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "frame_stats.h"
 #include "menus/UIController.h"
 #include "platform/app/App.h"
 #include "platform/core/Random.h"
@@ -37,12 +38,6 @@ class NoInput : public SceneSystem {
     }
 };
 
-double Median(std::vector<double>& v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct MenuGame {
     Scene scene;
     DrawList list;
@@ -66,44 +61,27 @@ struct MenuGame {
     }
 };
 
-std::string TempDir() {
-    std::string dir = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    return mkdtemp(dir.data()) ? dir : std::string();
-}
-
 void BM_MenuFrame(benchmark::State& state) {
-    const std::string dir = TempDir();
+    const std::string dir = bench::TempDir();
     if (dir.empty()) return state.SkipWithError("no temporary folder");
-    std::vector<double> us;
-    us.reserve(1 << 16);
-    long allocs = 0, frames = 0;
+    bench::FrameStats stats;
     {
         MenuGame g(dir);
-        for (auto _ : state) {
-            const long a = bench::Allocations();
-            const auto t0 = std::chrono::steady_clock::now();
-            g.Step();
-            const auto t1 = std::chrono::steady_clock::now();
-            allocs += bench::Allocations() - a;
-            ++frames;
-            if (us.size() < us.capacity())
-                us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        }
+        for (auto _ : state) stats.Time([&] { g.Step(); });
     }
     std::filesystem::remove_all(dir);
-    state.counters["median_us"] = Median(us);
-    state.counters["allocs/frame"] = frames ? double(allocs) / double(frames) : 0;
+    state.counters["median_us"] = stats.MedianUs();
+    state.counters["allocs/frame"] = stats.AllocsPerFrame();
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 
 // One iteration is a whole change of screen and back (home -> settings -> home: two fades
 // through black, about a second of frames); the counters are per frame.
 void BM_ScreenTransition(benchmark::State& state) {
-    const std::string dir = TempDir();
+    const std::string dir = bench::TempDir();
     if (dir.empty()) return state.SkipWithError("no temporary folder");
-    std::vector<double> us;
-    us.reserve(1 << 16);
-    long allocs = 0, frames = 0, changes = 0, changeAllocs = 0;
+    bench::FrameStats stats;
+    long changes = 0, changeAllocs = 0;
     {
         MenuGame g(dir);
         UIController& ui = *UIController::Instance;
@@ -113,22 +91,13 @@ void BM_ScreenTransition(benchmark::State& state) {
                 ui.UIStateProperty(s);
                 changeAllocs += bench::Allocations() - a0;
                 ++changes;
-                for (int i = 0; i < 34; ++i) {
-                    const long a = bench::Allocations();
-                    const auto t0 = std::chrono::steady_clock::now();
-                    g.Step();
-                    const auto t1 = std::chrono::steady_clock::now();
-                    allocs += bench::Allocations() - a;
-                    ++frames;
-                    if (us.size() < us.capacity())
-                        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-                }
+                for (int i = 0; i < 34; ++i) stats.Time([&] { g.Step(); });
             }
         }
     }
     std::filesystem::remove_all(dir);
-    state.counters["median_us/frame"] = Median(us);
-    state.counters["allocs/frame"] = frames ? double(allocs) / double(frames) : 0;
+    state.counters["median_us/frame"] = stats.MedianUs();
+    state.counters["allocs/frame"] = stats.AllocsPerFrame();
     // Starting the transition routines (their coroutine frames) and the report's entry.
     state.counters["allocs/change"] = changes ? double(changeAllocs) / double(changes) : 0;
 }
