@@ -8,6 +8,7 @@
 
 #include "../core/Log.h"
 #include "../math/Mathf.h"
+#include "RenderSystem.h"
 #include "Renderers.h"
 
 namespace vm {
@@ -893,33 +894,36 @@ using Maker = std::shared_ptr<Texture> (*)();
 struct Entry {
     const char* name;
     Maker make;
+    // The maker's canvas, known before a pixel is drawn, and how the texture is sampled.
+    int width, height;
+    bool repeat = false, mipmaps = true;
 };
-constexpr Entry kArt[] = {{"white", White},
-                          {"softCircle", SoftCircle},
-                          {"glow", Glow},
-                          {"ring", Ring},
-                          {"roundedRect", RoundedRect},
-                          {"rocket", Rocket},
-                          {"rock", Rock},
-                          {"missile", Missile},
-                          {"missileBase", MissileBase},
-                          {"missileDisabler", MissileDisabler},
-                          {"beam", Beam},
-                          {"arrow", Arrow},
-                          {"spark", Spark},
-                          {"flame", Flame},
-                          {"cloud", Cloud},
-                          {"mountain", Mountain},
-                          {"bubble", Bubble},
-                          {"shieldIcon", ShieldIcon},
-                          {"ridge", Ridge},
-                          {"crags", Crags},
-                          {"spires", Spires},
-                          {"stars", Stars},
-                          {"bolt", Bolt},
-                          {"streak", Streak},
-                          {"flare", Flare},
-                          {"haze", Haze}};
+constexpr Entry kArt[] = {{"white", White, 4, 4},
+                          {"softCircle", SoftCircle, 64, 64},
+                          {"glow", Glow, 64, 64},
+                          {"ring", Ring, 128, 128},
+                          {"roundedRect", RoundedRect, 64, 64},
+                          {"rocket", Rocket, 128, 64},
+                          {"rock", Rock, 96, 96},
+                          {"missile", Missile, 96, 32},
+                          {"missileBase", MissileBase, 128, 64},
+                          {"missileDisabler", MissileDisabler, 128, 128},
+                          {"beam", Beam, 32, 128},
+                          {"arrow", Arrow, 64, 64},
+                          {"spark", Spark, 32, 32},
+                          {"flame", Flame, 128, 48},
+                          {"cloud", Cloud, 128, 64},
+                          {"mountain", Mountain, 256, 128},
+                          {"bubble", Bubble, 128, 128},
+                          {"shieldIcon", ShieldIcon, 96, 96},
+                          {"ridge", Ridge, 512, 128},
+                          {"crags", Crags, 512, 128},
+                          {"spires", Spires, 512, 128},
+                          {"stars", Stars, 256, 256, true, false},
+                          {"bolt", Bolt, 64, 256},
+                          {"streak", Streak, 8, 64},
+                          {"flare", Flare, 128, 128},
+                          {"haze", Haze, 4, 64}};
 
 std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Cache() {
     static std::map<std::string, std::shared_ptr<Texture>, std::less<>> cache;
@@ -933,7 +937,16 @@ std::shared_ptr<Texture> ProceduralArt::Get(std::string_view name) {
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     for (const Entry& e : kArt)
         if (name == e.name) {
-            auto tex = e.make();
+            // A sprite needs only the size at once, and little of the art is on the first
+            // screen: the pixels are drawn on the background worker while start-up goes on
+            // (or when first needed), and not at all where nothing is drawn (headless).
+            const Maker make = e.make;
+            auto tex = std::make_shared<Texture>(
+                e.width, e.height, Texture::Format::rgba,
+                [make] { return make()->pixels(); }, std::string(name));
+            tex->repeat = e.repeat;
+            tex->mipmaps = e.mipmaps;
+            if (RenderSystem::HasContext()) Texture::PrepareInBackground(tex);
             cache.emplace(std::string(name), tex);
             return tex;
         }

@@ -127,6 +127,28 @@ TEST(ProceduralArtTest, CachesSizesSpritesAndNamesUnknownArt) {
     EXPECT_TRUE(log.Contains("unicorn"));
 }
 
+// Art is sized before it is drawn (the pixels come later, from a worker): every drawing
+// must fill exactly the size given out first, and keep its sampling.
+TEST(ProceduralArtTest, EveryTextureIsDrawnAtTheSizeItWasGivenOutWith) {
+    for (const char* name :
+         {"white", "softCircle", "glow", "ring", "roundedRect", "rocket", "rock", "missile",
+          "missileBase", "missileDisabler", "beam", "arrow", "spark", "flame", "cloud",
+          "mountain", "bubble", "shieldIcon", "ridge", "crags", "spires", "stars", "bolt",
+          "streak", "flare", "haze"}) {
+        SCOPED_TRACE(name);
+        auto tex = ProceduralArt::Get(name);
+        const int w = tex->width(), h = tex->height();
+        LogCapture log;
+        ASSERT_EQ(tex->pixels().size(), static_cast<size_t>(w * h * 4));
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+        EXPECT_EQ(tex->width(), w);
+        EXPECT_EQ(tex->height(), h);
+        const bool stars = std::string(name) == "stars";
+        EXPECT_EQ(tex->repeat, stars);
+        EXPECT_EQ(tex->mipmaps, !stars);
+    }
+}
+
 TEST(TextureTest, AWrongSizedBufferIsReportedAndPaddedToTransparent) {
     LogCapture log;
     Texture t(2, 2, std::vector<uint8_t>(5, 255), "short");
