@@ -72,7 +72,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     Scene* scene;
     b2World world{b2Vec2(0.f, 0.f)};
     bool inStep = false;
-    std::vector<Rigidbody2D*> bodies;    // every body made (Awake to OnDestroy)
+    std::vector<Rigidbody2D*> bodies;  // every body made (Awake to OnDestroy)
     std::vector<Rigidbody2D*> enabledBodies;
     bool enabledBodiesStale = true;
     // Moves asked of disabled bodies since the last step: dropped in the next one.

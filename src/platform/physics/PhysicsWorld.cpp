@@ -180,21 +180,34 @@ void PhysicsWorld::Impl::SkipLonelyChainQueries() {
         bool QueryCallback(int32 id) {
             const auto* p = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(id));
             const b2Body* other = p->fixture->GetBody();
-            company = other != body && (other->GetType() == b2_dynamicBody ||
-                                        body->GetType() == b2_dynamicBody);
+            company = other != body &&
+                      (other->GetType() == b2_dynamicBody || body->GetType() == b2_dynamicBody);
             return !company;
         }
     };
     lonelyChains.clear();
+    // A chain's reversed twin comes right after it, with the same box: asked once.
+    b2AABB last;
+    last.lowerBound.SetZero();
+    last.upperBound.SetZero();
+    const b2Body* lastBody = nullptr;
+    bool lastLonely = false;
     for (b2Fixture* f : movedChains) {
         const b2FixtureProxy* proxies = f->*FixtureAccess::Proxies();
         const int32 count = f->*FixtureAccess::ProxyCount();
         if (count == 0) continue;
         b2AABB box = broadPhase.GetFatAABB(proxies[0].proxyId);
         for (int32 j = 1; j < count; ++j) box.Combine(broadPhase.GetFatAABB(proxies[j].proxyId));
-        Probe probe{&broadPhase, f->GetBody()};
-        broadPhase.Query(&probe, box);
-        if (!probe.company) lonelyChains.push_back(f);
+        const bool same = f->GetBody() == lastBody && box.lowerBound == last.lowerBound &&
+                          box.upperBound == last.upperBound;
+        if (!same) {
+            Probe probe{&broadPhase, f->GetBody()};
+            broadPhase.Query(&probe, box);
+            last = box;
+            lastBody = f->GetBody();
+            lastLonely = !probe.company;
+        }
+        if (lastLonely) lonelyChains.push_back(f);
     }
     movedChains.clear();
     if (lonelyChains.empty()) return;
