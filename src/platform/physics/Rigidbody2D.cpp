@@ -111,6 +111,7 @@ void Rigidbody2D::OnEnable() {
     syncedPosition_ = t.position().xy();
     syncedAngle_ = t.zDegrees();
     syncedChange_ = t.changeCount();
+    if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->FlushChainMoves();
     body_->SetTransform(b2Vec2(syncedPosition_.x, syncedPosition_.y), syncedAngle_ * kDegToRad);
     body_->SetEnabled(true);
     body_->SetAwake(true);
@@ -125,6 +126,7 @@ void Rigidbody2D::OnDisable() {
     AttachedColliders(cols);
     for (Collider2D* c : cols) w->impl_->DropPairsOf(c);
     cols.clear();
+    w->impl_->FlushChainMoves();
     body_->SetEnabled(false);
     w->impl_->enabledBodiesStale = true;
     body_->SetLinearVelocity(b2Vec2(0, 0));
@@ -143,7 +145,7 @@ void Rigidbody2D::OnDestroy() {
         if (Collider2D* c = r.Get()) c->Release();
     if (body_) {
         w->impl_->RemoveBody(this);
-        w->impl_->world.DestroyBody(body_);
+        w->impl_->DestroyBody(body_);
         body_ = nullptr;
     }
     // Colliders that stay live find another body (or make their own static one).
@@ -221,6 +223,7 @@ void Rigidbody2D::SetBodyType(BodyType t) {
     if (!body_) return;
     // Box2D ends and re-finds the contacts; pairs that still overlap go on without a new
     // enter (see PhysicsImpl.h).
+    if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->FlushChainMoves();
     body_->SetType(ToBox2D(t));
     body_->SetSleepingAllowed(body_->GetType() == b2_kinematicBody);
     body_->SetAwake(true);
