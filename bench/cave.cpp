@@ -9,6 +9,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -83,6 +84,37 @@ BENCHMARK(BM_FrameRecyclingOneSegment)
     ->Args({8, 1})
     ->Args({8, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// A recycling frame and the frame after it, timed apart (the shipped resolution, physics
+// on): part of a recycle's Box2D work waits for the next frame's step, so the two show how
+// the work is spread; their sum is a recycle's whole cost.
+void BM_RecycleThenNextFrame(benchmark::State& state) {
+    CaveBench b;
+    PathProgression::Instance->parameters.parameters.assign(1, {0.f, 1, 0, 0, 0});
+    b.rocket->transform().SetPosition({0, 0, 0});
+    b.cave->ResetPath();
+    for (int i = 0; i < 200; ++i) {
+        b.ArmRecycle();
+        b.scene.Frame(kDt);
+        b.scene.Frame(kDt);
+    }
+    using Clock = std::chrono::steady_clock;
+    double recycleUs = 0, nextUs = 0;
+    for (auto _ : state) {
+        b.ArmRecycle();
+        const auto t0 = Clock::now();
+        b.scene.Frame(kDt);
+        const auto t1 = Clock::now();
+        b.scene.Frame(kDt);
+        const auto t2 = Clock::now();
+        recycleUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        nextUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["recycle_frame_us"] = recycleUs / n;
+    state.counters["next_frame_us"] = nextUs / n;
+}
+BENCHMARK(BM_RecycleThenNextFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithoutRecycling(benchmark::State& state) {
     CaveBench b;

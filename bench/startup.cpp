@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/sdl/GlesWindow.h"
+
 namespace {
 const auto kProcessStart = std::chrono::steady_clock::now();
 
@@ -90,21 +92,17 @@ int main(int argc, char** argv) {
             std::sscanf(argv[i + 1], "%dx%d", &w, &h);
         if (std::strcmp(argv[i], "--draw") == 0) draw = true;
     }
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bench_startup: no display (%s)\n", SDL_GetError());
         return 0;  // nothing to measure here; not a failure of the program
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!gl) {
+    // The game's own way to a context (GLX where the driver offers GLES there, else EGL),
+    // so that the floor stands on the same path.
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    if (!vm::OpenGlesWindow("bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                            SDL_WINDOW_ALLOW_HIGHDPI, window, gl)) {
         std::fprintf(stderr, "bench_startup: no GLES 3.0 context (%s)\n", SDL_GetError());
-        if (window) SDL_DestroyWindow(window);
         SDL_Quit();
         return 0;
     }

@@ -52,6 +52,7 @@ void CaveWall::Clear(int segments, int resolution) {
     positions.clear();
     colors.clear();
     rims.clear();
+    contour.clear();
     colorsUniform_ = true;
     triangles.clear();
     colliderPoints.clear();
@@ -63,6 +64,7 @@ void CaveWall::Clear(int segments, int resolution) {
     positions.reserve(vertices);
     colors.reserve(vertices);
     rims.reserve(vertices);
+    contour.reserve(vertices);
     triangles.reserve(3 * blocks * (r + 1));
     colliderPoints.reserve(blocks * r);
     stripCount_ = 0;
@@ -116,6 +118,7 @@ void CaveWall::AddLeadingCap(Vec2 point, float capDepth, const CaveLook& look) {
     positions.push_back(Vec3(point + Vec2{0, side * capDepth}));
     AddColor(look.deepColor);
     rims.push_back(Color::Clear());
+    contour.push_back(positions.back());
 }
 
 void CaveWall::AddColor(Color c) {
@@ -123,10 +126,11 @@ void CaveWall::AddColor(Color c) {
     colors.push_back(c);
 }
 
-void CaveWall::SetStripPair(size_t pair, Vec3 edge, Color face, Color rim, const CaveLook& look) {
+void CaveWall::SetStripPair(size_t pair, Vec3 edge, Vec3 smooth, Color face, Color rim,
+                            const CaveLook& look) {
     const size_t v = 2 * pair;
     facePositions_[v] = edge;
-    facePositions_[v + 1] = edge + Vec3{0, side * look.faceDepth, 0};
+    facePositions_[v + 1] = smooth + Vec3{0, side * look.faceDepth, 0};
     faceColors_[v] = face;
     faceColors_[v + 1] = face.WithAlpha(0);
     rimPositions_[v] = edge;
@@ -149,7 +153,7 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
     size_t pair = slot * pairs;
     // Colours are functions of x and of the narrowness running across the segment, so
     // they join the neighbouring segments without a step.
-    auto edgeVertex = [&](Vec2 p, float t) {
+    auto edgeVertex = [&](Vec2 p, Vec2 smooth, float t) {
         const Color lit = look.EdgeColorAt(p.x);
         // The body is one dark colour: the face strip carries the light. (Shading the body
         // itself would follow its fan of long triangles and band at every segment.)
@@ -159,19 +163,22 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
         positions.push_back(Vec3(p));
         AddColor(body);
         rims.push_back(rim);
-        SetStripPair(pair++, Vec3(p), lit.WithAlpha(look.faceAlpha), rim, look);
+        contour.push_back(Vec3(smooth));
+        SetStripPair(pair++, Vec3(p), Vec3(smooth), lit.WithAlpha(look.faceAlpha), rim, look);
     };
     for (int k = 0; k < resolution; ++k) {
         const float t = static_cast<float>(k) / static_cast<float>(resolution);
-        Vec2 p = PathCreator::EvaluateBezierCubic(start, right, left, end, t);
+        const Vec2 smooth = PathCreator::EvaluateBezierCubic(start, right, left, end, t);
+        Vec2 p = smooth;
         p.y += Random::Range(-heightVariation, heightVariation);
         colliderPoints.push_back(p);
-        edgeVertex(p, t);
+        edgeVertex(p, smooth, t);
     }
-    edgeVertex(end, 1.f);
+    edgeVertex(end, end, 1.f);
     positions.push_back(Vec3(end + Vec2{0, side * capDepth}));
     AddColor(look.deepColor);
     rims.push_back(Color::Clear());
+    contour.push_back(positions.back());
 }
 
 void CaveWall::AddFan(int pointsPerSet) {
@@ -191,6 +198,7 @@ void CaveWall::DropOldestSegment(int pointsPerSet) {
     positions.DropFront(vertices);
     colors.DropFront(vertices);
     rims.DropFront(vertices);
+    contour.DropFront(vertices);
     colliderPoints.DropFront(samples);
     droppedPoints_ += samples;
     if (stripCount_ > 0) {  // its slot is free now, and folded when published

@@ -59,6 +59,10 @@ class CaveWall {
     ShiftList<Vec2> colliderPoints;
     ShiftList<Color> colors;  // the rock's colour per vertex
     ShiftList<Color> rims;    // the rim strip's glow per vertex (clear on caps)
+    // The edge before each sample's random step (the vertex itself on caps): the face's
+    // light hangs from this smooth line, so the steps of the edge do not run down the rock
+    // as streaks.
+    ShiftList<Vec3> contour;
     std::shared_ptr<Mesh> mesh, faceMesh, rimMesh;
     Ref<SceneObject> shape;
     Ref<EdgeCollider2D> collider;
@@ -92,7 +96,8 @@ class CaveWall {
     // The first strip vertex of a slot, and the slot `k` places after the oldest segment's.
     size_t SlotVertex(size_t slot) const { return slot * 2 * stripPairs_; }
     size_t SlotAfterOldest(size_t k) const { return (stripHead_ + k) % stripSlots_; }
-    void SetStripPair(size_t pair, Vec3 edge, Color face, Color rim, const CaveLook& look);
+    void SetStripPair(size_t pair, Vec3 edge, Vec3 smooth, Color face, Color rim,
+                      const CaveLook& look);
     // Folds the free slots onto the newest segment's last inner vertex and the oldest one's
     // first edge vertex.
     void FoldFreeSlots();

@@ -117,6 +117,10 @@ void PathCreator::IntializePath() {
     };
     makeShape(ground, pathPrefabCollection.pathPrefab, "ground");
     makeShape(ceiling, pathPrefabCollection.cavePrefab, "ceiling");
+    // Most of a recycle is Box2D moving the rewritten chain parts in its broad phase: the
+    // ceiling's parts move at the start of the next step, so a recycle's work falls half in
+    // its own frame and half in the next.
+    if (EdgeCollider2D* c = ceiling.collider.Get()) c->deferBroadPhaseMoves = true;
     pointsPerSet = resolution + 1;
     caveType = CaveType::none;
     pathPointCollection.reserve(static_cast<size_t>(maxPoints) + 1);

@@ -105,9 +105,11 @@ std::vector<Corners> Drawn(const Mesh& m) {
 
 // A strip as it should be: along the edge vertices of the live segments, oldest first, one
 // quad from each to the next, in the edge vertex's colour on the edge, fading out `depth`
-// inwards.
+// inwards from the edge (or, with `fromContour`, from the smooth line the edge was stepped
+// off).
 std::vector<Corners> ExpectedStrip(const CaveWall& w, int segments, int r, float depth,
-                                   const std::function<Color(size_t)>& colorOf) {
+                                   const std::function<Color(size_t)>& colorOf,
+                                   bool fromContour = false) {
     Mesh m;
     std::vector<Vec3> v;
     std::vector<Color> c;
@@ -116,7 +118,7 @@ std::vector<Corners> ExpectedStrip(const CaveWall& w, int segments, int r, float
         for (int s = 0; s <= r; ++s) {
             const size_t i = 1 + static_cast<size_t>(k * (r + 2) + s);
             v.push_back(w.positions[i]);
-            v.push_back(w.positions[i] + Vec3{0, w.side * depth, 0});
+            v.push_back((fromContour ? w.contour[i] : w.positions[i]) + Vec3{0, w.side * depth, 0});
             c.push_back(colorOf(i));
             c.push_back(colorOf(i).WithAlpha(0));
         }
@@ -169,7 +171,7 @@ TEST(CaveWall, StripsDrawTheLiveEdgeAndARecycleRewritesTwoSegmentsOfThem) {
                       ExpectedStrip(w, n, r, c.look.rimWidth, [&](size_t v) { return w.rims[v]; }));
             EXPECT_EQ(Drawn(*w.faceMesh), ExpectedStrip(w, n, r, c.look.faceDepth, [&](size_t v) {
                           return c.look.EdgeColorAt(w.positions[v].x).WithAlpha(c.look.faceAlpha);
-                      }));
+                      }, true));
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "menus/LayoutCheck.h"
 #include "menus/UIController.h"
+#include "platform/app/sdl/GlesWindow.h"
 #include "platform/core/Screen.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Screenshot.h"
@@ -30,15 +31,9 @@ class MenusDisplay : public ::testing::TestWithParam<Shot> {
   protected:
     void SetUp() override {
         const Shot s = GetParam();
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        window_ = SDL_CreateWindow("menus", 0, 0, s.w, s.h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
+        ASSERT_TRUE(OpenGlesWindow("menus", 0, 0, s.w, s.h, SDL_WINDOW_HIDDEN, window_, gl_))
+            << SDL_GetError();
         SDL_GL_SetSwapInterval(0);
         test::HarnessOptions o;
         o.startGame = false;

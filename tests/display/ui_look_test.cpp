@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/app/sdl/GlesWindow.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Screen.h"
@@ -22,16 +23,9 @@ namespace {
 class UiDisplay : public ::testing::Test {
   protected:
     void SetUp() override {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        window_ =
-            SDL_CreateWindow("ui test", 0, 0, 400, 300, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
+        ASSERT_TRUE(OpenGlesWindow("ui test", 0, 0, 400, 300, SDL_WINDOW_HIDDEN, window_, gl_))
+            << SDL_GetError();
         SDL_GL_SetSwapInterval(0);
         Screen::width = 400;
         Screen::height = 300;

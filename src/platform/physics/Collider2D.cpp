@@ -32,23 +32,6 @@ void SetGhosts(b2Fixture* forward, b2Fixture* reversed, bool front, b2Vec2 ghost
     (front ? f->m_prevVertex : f->m_nextVertex) = ghost;
     (front ? r->m_nextVertex : r->m_prevVertex) = ghost;
 }
-// A chain fixture given new points of the same count moves its broad-phase proxies as the
-// fixtures of a body that was moved in place do (b2Fixture::Synchronize with the same
-// transform twice: each proxy in turn, in the same order, so that the tree and the contacts
-// found come out as they would for new fixtures), and the world looks for its new contacts
-// at the start of the next step, as it does for a new fixture. Box2D keeps the proxies and
-// that flag to itself.
-struct FixtureAccess : b2Fixture {
-    static b2FixtureProxy* b2Fixture::*Proxies() { return &FixtureAccess::m_proxies; }
-    static int32 b2Fixture::*ProxyCount() { return &FixtureAccess::m_proxyCount; }
-};
-// The flag is private; an explicit instantiation may name it (and checks that it exists).
-bool b2World::*NewContactsFlag();
-template <bool b2World::*Flag>
-struct NewContactsFlagOf {
-    friend bool b2World::*NewContactsFlag() { return Flag; }
-};
-template struct NewContactsFlagOf<&b2World::m_newContacts>;
 }  // namespace
 
 std::string_view Collider2D::tag() const {
@@ -121,7 +104,7 @@ void Collider2D::Release() {
     Rigidbody2D* rb = attachedRigidbody();
     DestroyFixtures();
     if (ownStaticBody_) {
-        w->impl_->world.DestroyBody(ownStaticBody_);
+        w->impl_->DestroyBody(ownStaticBody_);
         ownStaticBody_ = nullptr;
     }
     body_ = nullptr;
@@ -134,6 +117,7 @@ void Collider2D::Release() {
 void Collider2D::Rebuild() {
     if (!created_) return;
     if (ownStaticBody_) {
+        PhysicsWorld::Of(scene())->impl_->FlushChainMoves();
         const Transform& t = transform();
         syncedPosition_ = t.position().xy();
         syncedAngle_ = t.zDegrees();
@@ -170,8 +154,12 @@ void Collider2D::BuildFixtures() {
     BuildShape(body_, PointInBody(offset));
 }
 
+void Collider2D::DestroyFixture(b2Fixture* f) {
+    PhysicsWorld::Of(scene())->impl_->DestroyFixture(f);
+}
+
 void Collider2D::DestroyFixtures() {
-    for (b2Fixture* f : fixtures_) body_->DestroyFixture(f);
+    for (b2Fixture* f : fixtures_) DestroyFixture(f);
     fixtures_.clear();
 }
 
@@ -222,6 +210,7 @@ b2Fixture* Collider2D::MakeFixture(b2Body* body, const void* b2shape) {
     def.restitution = 0.f;
     def.isSensor = isTrigger;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    PhysicsWorld::Of(scene())->impl_->FlushChainMoves();
     return body->CreateFixture(&def);
 }
 
@@ -435,8 +424,8 @@ b2Fixture* EdgeCollider2D::MakeChain(std::vector<b2Vec2>& pts, b2Vec2 prev, b2Ve
 }
 
 void EdgeCollider2D::DestroyChunk(size_t i) {
-    body_->DestroyFixture(fixtures_[2 * i]);
-    body_->DestroyFixture(fixtures_[2 * i + 1]);
+    DestroyFixture(fixtures_[2 * i]);
+    DestroyFixture(fixtures_[2 * i + 1]);
 }
 
 bool EdgeCollider2D::ShiftChunks() {
@@ -500,8 +489,8 @@ void EdgeCollider2D::ApplyShift(int k) {
         const size_t f = newFixtures_.size() - 2;
         if (back.last - back.first < kShortChunkEdges) {
             // A short last chunk takes the new points in, so chunks stay few.
-            body_->DestroyFixture(newFixtures_[f]);
-            body_->DestroyFixture(newFixtures_[f + 1]);
+            DestroyFixture(newFixtures_[f]);
+            DestroyFixture(newFixtures_[f + 1]);
             newFixtures_.resize(f);
             newChunks_.pop_back();
             BuildRange(rel(back.first), n2 - 1);
@@ -516,8 +505,8 @@ void EdgeCollider2D::ApplyShift(int k) {
         }
     }
     for (const Spare& sp : spares_) {
-        body_->DestroyFixture(sp.forward);
-        body_->DestroyFixture(sp.reversed);
+        DestroyFixture(sp.forward);
+        DestroyFixture(sp.reversed);
     }
     spares_.clear();
     chunks_.swap(newChunks_);
@@ -541,21 +530,13 @@ bool EdgeCollider2D::ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next) {
     }
     f->m_prevVertex = r->m_nextVertex = prev;
     f->m_nextVertex = r->m_prevVertex = next;
+    // The proxies follow now, or before anything else changes the world (see
+    // deferBroadPhaseMoves).
     PhysicsWorld::Impl& w = *PhysicsWorld::Of(scene())->impl_;
-    b2BroadPhase* broadPhase =
-        &const_cast<b2ContactManager&>(w.world.GetContactManager()).m_broadPhase;
-    const b2Transform& xf = body_->GetTransform();
-    const b2Vec2 still(0, 0);
     for (b2Fixture* fixture : {it->forward, it->reversed}) {
-        b2FixtureProxy* proxies = fixture->*FixtureAccess::Proxies();
-        const int32 count = fixture->*FixtureAccess::ProxyCount();
-        for (int32 j = 0; j < count; ++j) {
-            b2FixtureProxy& proxy = proxies[j];
-            fixture->GetShape()->ComputeAABB(&proxy.aabb, xf, proxy.childIndex);
-            broadPhase->MoveProxy(proxy.proxyId, proxy.aabb, still);
-        }
+        w.pendingChainMoves.push_back(fixture);
+        if (!deferBroadPhaseMoves) w.FlushChainMoves();
     }
-    w.world.*NewContactsFlag() = true;
     newFixtures_.push_back(it->forward);
     newFixtures_.push_back(it->reversed);
     newChunks_.push_back({nextBase_ + first, nextBase_ + last});

@@ -78,6 +78,7 @@ class Collider2D : public Component {
     // Reads the frame of the body's owner from the transforms, for PointInBody.
     void ReadBodyFrame();
     void DestroyFixtures();
+    void DestroyFixture(b2Fixture* f);
     // Whether the object's scale, parent, or pose on a parent's body changed since the build.
     bool ShapeStale() const;
     // Brings the fixtures up to date after ShapeStale: onto another body when the object
@@ -140,6 +141,14 @@ class PolygonCollider2D : public Collider2D {
 // list rebuilds them all.
 class EdgeCollider2D : public Collider2D {
   public:
+    // When set, the chunks a shift rewrites in place move their broad-phase proxies (the
+    // bulk of a shift's cost) at the start of the next physics step rather than at once, or
+    // earlier, before anything else changes the physics world. Box2D sees the same changes
+    // in the same order either way; the work only falls in the next frame's step. For a
+    // chain shifted far from anything that moves, such as a treadmill's two walls, which
+    // then split their work between two frames.
+    bool deferBroadPhaseMoves = false;
+
     void SetPoints(const std::vector<Vec2>& points);
     void SetPoints(const Vec2* points, size_t count);
     // The same for a list known to be the current one with `dropped` points taken off the

@@ -72,7 +72,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     Scene* scene;
     b2World world{b2Vec2(0.f, 0.f)};
     bool inStep = false;
-    std::vector<Rigidbody2D*> bodies;    // every body made (Awake to OnDestroy)
+    std::vector<Rigidbody2D*> bodies;  // every body made (Awake to OnDestroy)
     std::vector<Rigidbody2D*> enabledBodies;
     bool enabledBodiesStale = true;
     // Moves asked of disabled bodies since the last step: dropped in the next one.
@@ -83,6 +83,26 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::vector<Contact> enters, dispatching;
     std::vector<Contact> exits;
     bool flushing = false;
+    // Chain parts rewritten in place (EdgeCollider2D) whose broad-phase proxies have yet to
+    // follow, in order. They move before anything else changes the broad phase (every
+    // fixture, body and step call here flushes them first), so Box2D sees the same changes
+    // in the same order as if they had moved at once.
+    std::vector<b2Fixture*> pendingChainMoves;
+    void FlushChainMoves() {
+        if (!pendingChainMoves.empty()) MovePendingChains();
+    }
+    void MovePendingChains();
+    // Box2D's b2Body::DestroyFixture and b2World::DestroyBody, minding the lists above.
+    void DestroyFixture(b2Fixture* f);
+    void DestroyBody(b2Body* b);
+    // Chain parts moved since the last step. Box2D queries the broad phase around every
+    // moved proxy at the next step, to pair it with what it now overlaps; a moved part far
+    // from any body it could collide with would find only its own body's proxies, which
+    // Box2D skips, so its proxies are taken out of that round beforehand (one query per
+    // part instead of one per edge). The pairs found are the same, in the same order.
+    std::vector<b2Fixture*> movedChains;
+    void SkipLonelyChainQueries();
+    std::vector<b2Fixture*> lonelyChains;      // scratch of SkipLonelyChainQueries
     std::vector<b2Vec2> scratch;               // chain points
     std::vector<Collider2D*> colliderScratch;  // a body's colliders, used before any hook runs
 };

@@ -21,6 +21,43 @@ size_t PairHash(Handle a, Handle b) {
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
+// Box2D keeps a fixture's proxies, the world's "look for new contacts" flag and the broad
+// phase's move buffer and tree to itself; the chain updates below need them. A derived
+// type reaches protected members; private ones are named through explicit instantiations
+// (which may name them, and check that they exist).
+struct FixtureAccess : b2Fixture {
+    static b2FixtureProxy* b2Fixture::*Proxies() { return &FixtureAccess::m_proxies; }
+    static int32 b2Fixture::*ProxyCount() { return &FixtureAccess::m_proxyCount; }
+};
+template <typename Tag, typename Tag::type Member>
+struct PrivateMember {
+    friend typename Tag::type Get(Tag) { return Member; }
+};
+struct NewContactsFlag {
+    using type = bool b2World::*;
+    friend type Get(NewContactsFlag);
+};
+struct MoveBuffer {
+    using type = int32* b2BroadPhase::*;
+    friend type Get(MoveBuffer);
+};
+struct MoveCount {
+    using type = int32 b2BroadPhase::*;
+    friend type Get(MoveCount);
+};
+struct Tree {
+    using type = b2DynamicTree b2BroadPhase::*;
+    friend type Get(Tree);
+};
+template struct PrivateMember<NewContactsFlag, &b2World::m_newContacts>;
+template struct PrivateMember<MoveBuffer, &b2BroadPhase::m_moveBuffer>;
+template struct PrivateMember<MoveCount, &b2BroadPhase::m_moveCount>;
+template struct PrivateMember<Tree, &b2BroadPhase::m_tree>;
+
+b2BroadPhase& BroadPhaseOf(b2World& world) {
+    return const_cast<b2ContactManager&>(world.GetContactManager()).m_broadPhase;
+}
+
 Collider2D* ColliderOf(b2Fixture* f) {
     return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
 }
@@ -56,6 +93,9 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
     exits.reserve(128);
     scratch.reserve(512);
     colliderScratch.reserve(16);
+    pendingChainMoves.reserve(64);
+    movedChains.reserve(64);
+    lonelyChains.reserve(64);
 }
 
 int PhysicsWorld::Impl::FindPair(Handle a, Handle b) const {
@@ -88,6 +128,102 @@ void PhysicsWorld::Impl::ReindexPairs() {
         size_t slot = PairHash(pairs[i].a, pairs[i].b) & mask;
         while (pairTable[slot] >= 0) slot = (slot + 1) & mask;
         pairTable[slot] = static_cast<int32_t>(i);
+    }
+}
+
+void PhysicsWorld::Impl::MovePendingChains() {
+    // A rewritten chain part moves its proxies as the fixtures of a body moved in place do
+    // (b2Fixture::Synchronize with the same transform twice: each proxy in turn, in order),
+    // so that the tree and the contacts found come out as they would for new fixtures; and
+    // the world looks for its new contacts at the start of the next step, as it does for a
+    // new fixture.
+    b2BroadPhase& broadPhase = BroadPhaseOf(world);
+    const b2Vec2 still(0, 0);
+    for (b2Fixture* f : pendingChainMoves) {
+        b2FixtureProxy* proxies = f->*FixtureAccess::Proxies();
+        const int32 count = f->*FixtureAccess::ProxyCount();
+        const b2Transform& xf = f->GetBody()->GetTransform();
+        for (int32 j = 0; j < count; ++j) {
+            b2FixtureProxy& proxy = proxies[j];
+            f->GetShape()->ComputeAABB(&proxy.aabb, xf, proxy.childIndex);
+            broadPhase.MoveProxy(proxy.proxyId, proxy.aabb, still);
+        }
+        // Only an optimisation: with too many between steps, the rest is queried as usual.
+        if (movedChains.size() < movedChains.capacity()) movedChains.push_back(f);
+    }
+    pendingChainMoves.clear();
+    world.*Get(NewContactsFlag{}) = true;
+}
+
+void PhysicsWorld::Impl::DestroyFixture(b2Fixture* f) {
+    FlushChainMoves();
+    std::erase(movedChains, f);
+    f->GetBody()->DestroyFixture(f);
+}
+
+void PhysicsWorld::Impl::DestroyBody(b2Body* b) {
+    FlushChainMoves();
+    std::erase_if(movedChains, [b](b2Fixture* f) { return f->GetBody() == b; });
+    world.DestroyBody(b);
+}
+
+void PhysicsWorld::Impl::SkipLonelyChainQueries() {
+    if (movedChains.empty()) return;
+    b2BroadPhase& broadPhase = BroadPhaseOf(world);
+    // A part is lonely when nothing that could collide with its body (another body, one of
+    // the two dynamic: b2Body::ShouldCollide without the joints, which only rule pairs out)
+    // overlaps the fat boxes of its proxies, which is what the step's queries would look at.
+    struct Probe {
+        const b2BroadPhase* broadPhase;
+        const b2Body* body;
+        bool company = false;
+        bool QueryCallback(int32 id) {
+            const auto* p = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(id));
+            const b2Body* other = p->fixture->GetBody();
+            company = other != body &&
+                      (other->GetType() == b2_dynamicBody || body->GetType() == b2_dynamicBody);
+            return !company;
+        }
+    };
+    lonelyChains.clear();
+    // A chain's reversed twin comes right after it, with the same box: asked once.
+    b2AABB last;
+    last.lowerBound.SetZero();
+    last.upperBound.SetZero();
+    const b2Body* lastBody = nullptr;
+    bool lastLonely = false;
+    for (b2Fixture* f : movedChains) {
+        const b2FixtureProxy* proxies = f->*FixtureAccess::Proxies();
+        const int32 count = f->*FixtureAccess::ProxyCount();
+        if (count == 0) continue;
+        b2AABB box = broadPhase.GetFatAABB(proxies[0].proxyId);
+        for (int32 j = 1; j < count; ++j) box.Combine(broadPhase.GetFatAABB(proxies[j].proxyId));
+        const bool same = f->GetBody() == lastBody && box.lowerBound == last.lowerBound &&
+                          box.upperBound == last.upperBound;
+        if (!same) {
+            Probe probe{&broadPhase, f->GetBody()};
+            broadPhase.Query(&probe, box);
+            last = box;
+            lastBody = f->GetBody();
+            lastLonely = !probe.company;
+        }
+        if (lastLonely) lonelyChains.push_back(f);
+    }
+    movedChains.clear();
+    if (lonelyChains.empty()) return;
+    // Out of the move buffer as b2BroadPhase::UnBufferMove takes them, with the tree's moved
+    // flag cleared as the pair update would have left it.
+    int32* buffer = broadPhase.*Get(MoveBuffer{});
+    const int32 moves = broadPhase.*Get(MoveCount{});
+    b2DynamicTree& tree = broadPhase.*Get(Tree{});
+    for (int32 i = 0; i < moves; ++i) {
+        const int32 id = buffer[i];
+        if (id == b2BroadPhase::e_nullProxy) continue;
+        const auto* p = static_cast<const b2FixtureProxy*>(tree.GetUserData(id));
+        if (std::find(lonelyChains.begin(), lonelyChains.end(), p->fixture) == lonelyChains.end())
+            continue;
+        buffer[i] = b2BroadPhase::e_nullProxy;
+        tree.ClearMoved(id);
     }
 }
 
@@ -293,6 +429,7 @@ PhysicsWorld* PhysicsWorld::Instance() {
 }
 
 b2World& PhysicsWorld::world() {
+    impl_->FlushChainMoves();  // the caller may read or change the broad phase
     return impl_->world;
 }
 size_t PhysicsWorld::contactCount() const {
@@ -305,9 +442,11 @@ size_t PhysicsWorld::bodyCount() const {
 void PhysicsWorld::PhysicsStep(float dt) {
     Impl& I = *impl_;
     if (!(dt > 0.f)) return;
+    I.FlushChainMoves();
     I.SyncMovedBodies();
     I.SyncColliders();
     I.ApplyMoves(dt);
+    I.SkipLonelyChainQueries();
     I.inStep = true;
     I.world.Step(dt, kVelocityIterations, kPositionIterations);
     I.inStep = false;
@@ -327,8 +466,17 @@ void PhysicsWorld::Impl::SyncMovedBodies() {
         const Vec2 p = t.position().xy();
         const float deg = t.zDegrees();
         if (p == rb->syncedPosition_ && deg == rb->syncedAngle_) continue;
+        // A spin the game sets on a body that is the same at any angle needs no teleport
+        // (which would re-insert its broad-phase boxes); the body takes the angle with its
+        // next move.
+        const bool angleFree = rb->AngleFree();
+        if (p == rb->syncedPosition_ && angleFree) {
+            rb->syncedAngle_ = deg;
+            continue;
+        }
         const b2Vec2 np = p != rb->syncedPosition_ ? b2Vec2(p.x, p.y) : b->GetPosition();
-        const float na = deg != rb->syncedAngle_ ? deg * kDegToRad : b->GetAngle();
+        const float na =
+            deg != rb->syncedAngle_ || angleFree ? deg * kDegToRad : b->GetAngle();
         b->SetTransform(np, na);
         b->SetAwake(true);
         rb->syncedPosition_ = p;

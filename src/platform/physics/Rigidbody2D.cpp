@@ -35,8 +35,12 @@ void Rigidbody2D::CreateBody() {
     d.fixedRotation = fixedRotation;
     d.gravityScale = gravityScale;
     d.bullet = false;
-    // A sleeping body misses a static collider teleported onto it; the bodies are few.
-    d.allowSleep = false;
+    // A sleeping body misses a static collider teleported onto it, so dynamic bodies stay
+    // awake. Kinematic ones may sleep: Box2D never lets them touch static or kinematic
+    // bodies, a dynamic one touching them is awake and keeps their contacts up to date, and
+    // a teleport or a velocity wakes them. At rest each would be an island of its own every
+    // step.
+    d.allowSleep = d.type == b2_kinematicBody;
     d.enabled = false;  // OnEnable switches it on
     d.userData.pointer = reinterpret_cast<uintptr_t>(this);
     body_ = w->impl_->world.CreateBody(&d);
@@ -107,6 +111,7 @@ void Rigidbody2D::OnEnable() {
     syncedPosition_ = t.position().xy();
     syncedAngle_ = t.zDegrees();
     syncedChange_ = t.changeCount();
+    if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->FlushChainMoves();
     body_->SetTransform(b2Vec2(syncedPosition_.x, syncedPosition_.y), syncedAngle_ * kDegToRad);
     body_->SetEnabled(true);
     body_->SetAwake(true);
@@ -121,6 +126,7 @@ void Rigidbody2D::OnDisable() {
     AttachedColliders(cols);
     for (Collider2D* c : cols) w->impl_->DropPairsOf(c);
     cols.clear();
+    w->impl_->FlushChainMoves();
     body_->SetEnabled(false);
     w->impl_->enabledBodiesStale = true;
     body_->SetLinearVelocity(b2Vec2(0, 0));
@@ -139,7 +145,7 @@ void Rigidbody2D::OnDestroy() {
         if (Collider2D* c = r.Get()) c->Release();
     if (body_) {
         w->impl_->RemoveBody(this);
-        w->impl_->world.DestroyBody(body_);
+        w->impl_->DestroyBody(body_);
         body_ = nullptr;
     }
     // Colliders that stay live find another body (or make their own static one).
@@ -178,7 +184,20 @@ Vec2 Rigidbody2D::position() const {
 }
 
 float Rigidbody2D::rotation() const {
-    return body_ ? body_->GetAngle() * kRadToDeg : transform().zDegrees();
+    if (!body_) return transform().zDegrees();
+    // An angle-free body is not turned for the game's angles: they are kept as synced.
+    return AngleFree() ? syncedAngle_ : body_->GetAngle() * kRadToDeg;
+}
+
+bool Rigidbody2D::AngleFree() const {
+    if (!body_ || !body_->IsFixedRotation() || body_->GetAngularVelocity() != 0.f) return false;
+    for (const b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {
+        const b2Shape* s = f->GetShape();
+        if (s->GetType() != b2Shape::e_circle) return false;
+        const b2Vec2 c = static_cast<const b2CircleShape*>(s)->m_p;
+        if (c.x != 0.f || c.y != 0.f) return false;
+    }
+    return true;
 }
 
 Vec2 Rigidbody2D::velocity() const {
@@ -204,7 +223,10 @@ void Rigidbody2D::SetBodyType(BodyType t) {
     if (!body_) return;
     // Box2D ends and re-finds the contacts; pairs that still overlap go on without a new
     // enter (see PhysicsImpl.h).
+    if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->FlushChainMoves();
     body_->SetType(ToBox2D(t));
+    body_->SetSleepingAllowed(body_->GetType() == b2_kinematicBody);
+    body_->SetAwake(true);
     ApplyMass();
 }
 

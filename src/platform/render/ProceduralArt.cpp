@@ -8,6 +8,7 @@
 
 #include "../core/Log.h"
 #include "../math/Mathf.h"
+#include "RenderSystem.h"
 #include "Renderers.h"
 
 namespace vm {
@@ -889,37 +890,57 @@ std::shared_ptr<Texture> Flare() {
     return Make("flare", c);
 }
 
+// The alpha bytes of white RGBA art. A pixel in colour would be lost, so it is reported.
+std::vector<uint8_t> Coverage(const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> a(rgba.size() / 4);
+    bool white = true;
+    for (size_t i = 0; i < a.size(); ++i) {
+        a[i] = rgba[4 * i + 3];
+        white = white && (a[i] == 0 || (rgba[4 * i] == 255 && rgba[4 * i + 1] == 255 &&
+                                        rgba[4 * i + 2] == 255));
+    }
+    if (!white) Log::Error("procedural art: coverage art drawn in colour; shown in white");
+    return a;
+}
+
 using Maker = std::shared_ptr<Texture> (*)();
 struct Entry {
     const char* name;
     Maker make;
+    // The maker's canvas, known before a pixel is drawn, and how the texture is sampled.
+    // Art drawn in white alone is kept as coverage: a quarter of the bytes, and sampled
+    // like the glyphs (one shader variant fewer under a software rasteriser).
+    int width, height;
+    Texture::Format format = Texture::Format::rgba;
+    bool repeat = false, mipmaps = true;
 };
-constexpr Entry kArt[] = {{"white", White},
-                          {"softCircle", SoftCircle},
-                          {"glow", Glow},
-                          {"ring", Ring},
-                          {"roundedRect", RoundedRect},
-                          {"rocket", Rocket},
-                          {"rock", Rock},
-                          {"missile", Missile},
-                          {"missileBase", MissileBase},
-                          {"missileDisabler", MissileDisabler},
-                          {"beam", Beam},
-                          {"arrow", Arrow},
-                          {"spark", Spark},
-                          {"flame", Flame},
-                          {"cloud", Cloud},
-                          {"mountain", Mountain},
-                          {"bubble", Bubble},
-                          {"shieldIcon", ShieldIcon},
-                          {"ridge", Ridge},
-                          {"crags", Crags},
-                          {"spires", Spires},
-                          {"stars", Stars},
-                          {"bolt", Bolt},
-                          {"streak", Streak},
-                          {"flare", Flare},
-                          {"haze", Haze}};
+constexpr Texture::Format kCoverage = Texture::Format::alpha;
+constexpr Entry kArt[] = {{"white", White, 4, 4, kCoverage},
+                          {"softCircle", SoftCircle, 64, 64, kCoverage},
+                          {"glow", Glow, 64, 64, kCoverage},
+                          {"ring", Ring, 128, 128},
+                          {"roundedRect", RoundedRect, 64, 64, kCoverage},
+                          {"rocket", Rocket, 128, 64},
+                          {"rock", Rock, 96, 96},
+                          {"missile", Missile, 96, 32},
+                          {"missileBase", MissileBase, 128, 64},
+                          {"missileDisabler", MissileDisabler, 128, 128},
+                          {"beam", Beam, 32, 128},
+                          {"arrow", Arrow, 64, 64, kCoverage},
+                          {"spark", Spark, 32, 32, kCoverage},
+                          {"flame", Flame, 128, 48},
+                          {"cloud", Cloud, 128, 64},
+                          {"mountain", Mountain, 256, 128},
+                          {"bubble", Bubble, 128, 128},
+                          {"shieldIcon", ShieldIcon, 96, 96},
+                          {"ridge", Ridge, 512, 128},
+                          {"crags", Crags, 512, 128},
+                          {"spires", Spires, 512, 128},
+                          {"stars", Stars, 256, 256, Texture::Format::rgba, true, false},
+                          {"bolt", Bolt, 64, 256},
+                          {"streak", Streak, 8, 64, kCoverage},
+                          {"flare", Flare, 128, 128, kCoverage},
+                          {"haze", Haze, 4, 64, kCoverage}};
 
 std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Cache() {
     static std::map<std::string, std::shared_ptr<Texture>, std::less<>> cache;
@@ -933,7 +954,21 @@ std::shared_ptr<Texture> ProceduralArt::Get(std::string_view name) {
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     for (const Entry& e : kArt)
         if (name == e.name) {
-            auto tex = e.make();
+            // A sprite needs only the size at once, and little of the art is on the first
+            // screen: the pixels are drawn on the background worker while start-up goes on
+            // (or when first needed), and not at all where nothing is drawn (headless).
+            const Maker make = e.make;
+            const bool coverage = e.format == kCoverage;
+            auto tex = std::make_shared<Texture>(
+                e.width, e.height, e.format,
+                [make, coverage] {
+                    std::vector<uint8_t> px = make()->pixels();
+                    return coverage ? Coverage(px) : px;
+                },
+                std::string(name));
+            tex->repeat = e.repeat;
+            tex->mipmaps = e.mipmaps;
+            if (RenderSystem::HasContext()) Texture::PrepareInBackground(tex);
             cache.emplace(std::string(name), tex);
             return tex;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -633,13 +634,17 @@ TEST_F(PhysicsTest, BodiesOnAReplacedPartOfAShiftedChainHearNothingNew) {
 // Once a treadmill has run a while, each shift drops whole parts of the chain and adds
 // parts of the same length: what a shift adds is met by a body already lying there in the
 // very next step, and a body on what it dropped hears its exit then, just as if the parts
-// had been made new; the part in between hears nothing.
+// had been made new; the part in between hears nothing. The same when the parts' proxies
+// move only at the next step.
 TEST_F(PhysicsTest, ShiftedChainMeetsBodiesOnItsNewPartsInTheNextStep) {
-    for (bool trigger : {true, false}) {
+    for (int run = 0; run < 4; ++run) {
+        const bool trigger = run % 2 == 0, deferred = run >= 2;
         SCOPED_TRACE(trigger ? "trigger" : "solid");
+        SCOPED_TRACE(deferred ? "deferred" : "at once");
         log.clear();
         SceneObject* wall = Object("wall", "Cave", {0, 0});
         auto* edge = Shape<EdgeCollider2D>(wall, trigger);
+        edge->deferBroadPhaseMoves = deferred;
         std::vector<Vec2> pts = Line(0, 200);
         edge->SetPoints(pts);
         for (int i = 0; i < 30; ++i) {  // every part of the first build is gone
@@ -676,6 +681,113 @@ TEST_F(PhysicsTest, ShiftedChainMeetsBodiesOnItsNewPartsInTheNextStep) {
         for (SceneObject* b : bodies) scene.DestroyImmediate(b);
         scene.DestroyImmediate(wall);
     }
+}
+
+// Box2D's state that the order of its changes shows in: the broad-phase tree's shape, the
+// contacts in the world's order (their shapes' owners, edges, touching), the bodies' poses
+// (exact), each as text.
+std::string Fingerprint(PhysicsWorld& w) {
+    b2World& b = w.world();
+    std::string out = std::to_string(b.GetTreeHeight()) + " " + std::to_string(b.GetTreeBalance()) +
+                      " " + std::to_string(b.GetTreeQuality()) + " " +
+                      std::to_string(b.GetProxyCount()) + " |";
+    auto name = [](b2Fixture* f) {
+        return reinterpret_cast<const Collider2D*>(f->GetUserData().pointer)->gameObject().name();
+    };
+    for (b2Contact* c = b.GetContactList(); c; c = c->GetNext())
+        out += " " + name(c->GetFixtureA()) + ":" + std::to_string(c->GetChildIndexA()) + "/" +
+               name(c->GetFixtureB()) + ":" + std::to_string(c->GetChildIndexB()) +
+               (c->IsTouching() ? "+" : "");
+    out += " |";
+    char pose[64];
+    for (b2Body* body = b.GetBodyList(); body; body = body->GetNext()) {
+        std::snprintf(pose, sizeof pose, " %a,%a,%a", body->GetPosition().x, body->GetPosition().y,
+                      body->GetAngle());
+        out += pose;
+    }
+    return out;
+}
+
+// Whether every proxy of a body's fixtures still holds the box of its shape (Box2D's view
+// of where each edge is).
+bool ProxiesFollowShapes(b2Body* body) {
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+        for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, body->GetTransform(), i);
+            if (!f->GetAABB(i).Contains(box)) return false;
+        }
+    return true;
+}
+
+// A chain whose rewritten parts move their proxies at the next step leaves Box2D exactly as
+// one whose parts move at once, even when bodies are made, destroyed, parked, woken or
+// retyped between the shift and the step, and bodies lie on the new parts or fall onto
+// them: every step the tree, the contacts and their order, and every pose are the same.
+TEST_F(PhysicsTest, ChainPartsMovedAtTheNextStepLeaveBox2DAsMovedAtOnce) {
+    std::vector<std::string> prints[2];
+    for (int deferred = 0; deferred < 2; ++deferred) {
+        SCOPED_TRACE(deferred ? "deferred" : "at once");
+        Scene s;
+        auto* w = s.EmplaceSystem<PhysicsWorld>(s);
+        SceneObject* wall = s.CreateObject("wall");
+        auto* edge = wall->AddComponent<EdgeCollider2D>();
+        edge->deferBroadPhaseMoves = deferred != 0;
+        std::vector<Vec2> pts = Line(0, 200, 0, 0.3f);
+        edge->SetPoints(pts);
+        b2Body* wallBody = w->world().GetBodyList();
+        std::vector<SceneObject*> bodies;
+        auto addBody = [&](float x, float y, float vy) {
+            SceneObject* b = s.CreateObject("b" + std::to_string(bodies.size()));
+            b->transform().SetPosition({x, y});
+            auto* rb = b->AddComponent<Rigidbody2D>();
+            rb->SetMass(1);
+            auto* c = b->AddComponent<CircleCollider2D>();
+            c->radius = 0.2f;
+            rb->SetVelocity({0, vy});
+            bodies.push_back(b);
+        };
+        for (int i = 0; i < 6; ++i) addBody(22.f + 4.f * float(i), 0.15f, i % 2 ? -1.f : 0.f);
+        size_t stale = 0;
+        for (int i = 0; i < 40; ++i) {
+            Shift(pts, 8, 8, 0.3f);
+            edge->ShiftPoints(pts, 8);
+            if (!ProxiesFollowShapes(wallBody)) ++stale;
+            SceneObject* some = bodies[static_cast<size_t>(i) % bodies.size()];
+            switch (i % 6) {
+                case 1:  // a new body on the part just added, still or falling
+                    addBody(pts.back().x - 0.4f, 0.1f + 0.1f * float(i % 4), -0.5f);
+                    break;
+                case 2:
+                    if (bodies.size() > 4) {
+                        s.DestroyImmediate(some);
+                        bodies.erase(std::find(bodies.begin(), bodies.end(), some));
+                    }
+                    break;
+                case 3:
+                    some->SetActive(false);
+                    break;
+                case 4:
+                    for (SceneObject* b : bodies) b->SetActive(true);
+                    break;
+                case 5:
+                    some->GetComponent<Rigidbody2D>()->SetBodyType(i % 4 ? BodyType::Kinematic
+                                                                         : BodyType::Dynamic);
+                    break;
+            }
+            s.Frame(1.f / 60.f);
+            EXPECT_TRUE(ProxiesFollowShapes(wallBody)) << i;
+            prints[deferred].push_back(Fingerprint(*w));
+        }
+        // Only the waiting chain has proxies behind its shapes between a shift and the
+        // step (not after every shift: a body made or changed meanwhile moves them first).
+        if (deferred)
+            EXPECT_GT(stale, 10u);
+        else
+            EXPECT_EQ(stale, 0u);
+    }
+    ASSERT_EQ(prints[0].size(), prints[1].size());
+    for (size_t i = 0; i < prints[0].size(); ++i) EXPECT_EQ(prints[0][i], prints[1][i]) << i;
 }
 
 // Lists that are not a shift of the last one (or a shift the built chain cannot keep)
@@ -818,4 +930,78 @@ TEST_F(PhysicsTest, MovesOfParkedBodiesAreDroppedUnlessWokenBeforeTheStep) {
         scene.DestroyImmediate(o);
         for (SceneObject* p : parked) scene.DestroyImmediate(p);
     }
+}
+
+// A body that cannot turn, spun by writing its transform each frame (as hazards are): the
+// shapes are where the angle puts them when something comes. A circle round the body's
+// origin is the same at any angle; a box or an off-centre circle is not.
+TEST_F(PhysicsTest, BodiesSpunByTheirTransformMeetWhatComesWhereTheAngleHasThem) {
+    struct Case {
+        const char* name;
+        float spinTo;  // degrees, reached in 30 frames
+        float laneY;   // the lane a passing body drives along
+        bool hits;
+    };
+    const Case cases[] = {
+        {"centred circle", 90, 0, true},
+        {"bar", 90, 1.5f, true},          // 4 long, 0.2 thick: upright only after the spin
+        {"bar", 0, 1.5f, false},
+        {"off-centre circle", 180, -2, true},  // from (0, 2) round to (0, -2)
+        {"off-centre circle", 180, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " to " + std::to_string(c.spinTo));
+        log.clear();
+        SceneObject* rock = Object("rock", "Obstacle", {0, 0});
+        rock->SetActive(false);  // the body is made when it wakes, with these fields
+        auto* rb = Body(rock);
+        rb->fixedRotation = true;
+        rb->gravityScale = 0;
+        if (std::string(c.name) == "bar")
+            Shape<BoxCollider2D>(rock, false, [](auto& s) { s.size = {4, 0.2f}; });
+        else
+            Shape<CircleCollider2D>(rock, false, [&](auto& s) {
+                s.radius = 0.5f;
+                if (std::string(c.name) != "centred circle") s.offset = {0, 2};
+            });
+        rock->SetActive(true);
+        for (int i = 1; i <= 30; ++i) {
+            rock->transform().SetRotationZ(c.spinTo * static_cast<float>(i) / 30.f);
+            Run(1);
+        }
+        EXPECT_FLOAT_EQ(rb->rotation(), c.spinTo);
+        SceneObject* ship = Object("ship", "Player", {-6, c.laneY});
+        Body(ship)->gravityScale = 0;
+        Shape<CircleCollider2D>(ship, false, [](auto& s) { s.radius = 0.3f; });
+        Record(ship);
+        Drive(ship, {20, 0});
+        for (int i = 0; i < 40; ++i) {  // still spinning a little while it passes
+            rock->transform().SetRotationZ(c.spinTo + (i % 2 ? 0.5f : -0.5f));
+            Run(1);
+        }
+        EXPECT_EQ(Count("ship collide Obstacle") > 0, c.hits);
+        scene.DestroyImmediate(ship);
+        scene.DestroyImmediate(rock);
+    }
+}
+
+// Kinematic bodies at rest may sleep in Box2D; a body that comes, or a teleport, still
+// finds their triggers.
+TEST_F(PhysicsTest, KinematicTriggerLongAtRestStillMeetsWhatComesAndFollowsItsTransform) {
+    SceneObject* aura = Object("aura", "Aura", {4, 0});
+    Body(aura)->SetBodyType(BodyType::Kinematic);
+    Shape<CircleCollider2D>(aura, true);
+    Record(aura);
+    Run(180);  // 3 s at rest
+    SceneObject* ship = Object("ship", "Player", {0, 0});
+    Body(ship)->gravityScale = 0;
+    Shape<CircleCollider2D>(ship, false, [](auto& s) { s.radius = 0.3f; });
+    Drive(ship, {10, 0});
+    Run(60);  // through it and 6 units past
+    EXPECT_EQ(log, (Log{"aura enter Player", "aura exit Player"}));
+    Run(120);  // at rest again, long enough to sleep, then put in the ship's way
+    log.clear();
+    aura->transform().SetPosition({ship->transform().position().x + 3, 0});
+    Run(30);
+    EXPECT_EQ(log, (Log{"aura enter Player", "aura exit Player"}));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -23,27 +24,27 @@ TEST(ProceduralArtTest, EveryTextureHasSoftEdgesAroundAVisibleShape) {
         auto tex = ProceduralArt::Get(name);
         ASSERT_TRUE(tex);
         EXPECT_EQ(tex->name(), name);
-        const auto& px = tex->pixels();
-        ASSERT_EQ(px.size(), static_cast<size_t>(tex->width() * tex->height() * 4));
+        ASSERT_EQ(tex->pixels().size(),
+                  static_cast<size_t>(tex->width() * tex->height() * tex->bytesPerPixel()));
         int clear = 0, solid = 0, partial = 0;
-        for (size_t i = 3; i < px.size(); i += 4) {
-            if (px[i] == 0)
-                ++clear;
-            else if (px[i] >= 200)
-                ++solid;
-            else
-                ++partial;
-        }
-        EXPECT_GT(clear, 0);
-        // Rows run from the bottom (v = 0) up; the top-left corner is empty in every one.
-        EXPECT_EQ(px[static_cast<size_t>((tex->height() - 1) * tex->width()) * 4 + 3], 0);
-        EXPECT_GT(solid + partial, tex->width() * tex->height() / 20) << "something is drawn";
-        EXPECT_GT(partial, 0) << "edges are anti-aliased";
         // Transparent pixels carry a nearby colour, not black, so filtering leaves no fringe.
         bool blackFringe = false;
-        for (size_t i = 0; i + 3 < px.size(); i += 4)
-            if (px[i + 3] == 0 && px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 0)
-                blackFringe = true;
+        for (int y = 0; y < tex->height(); ++y)
+            for (int x = 0; x < tex->width(); ++x) {
+                const auto p = tex->PixelAt(x, y);
+                if (p[3] == 0)
+                    ++clear;
+                else if (p[3] >= 200)
+                    ++solid;
+                else
+                    ++partial;
+                if (p[3] == 0 && p[0] == 0 && p[1] == 0 && p[2] == 0) blackFringe = true;
+            }
+        EXPECT_GT(clear, 0);
+        // Rows run from the bottom (v = 0) up; the top-left corner is empty in every one.
+        EXPECT_EQ(tex->PixelAt(0, tex->height() - 1)[3], 0);
+        EXPECT_GT(solid + partial, tex->width() * tex->height() / 20) << "something is drawn";
+        EXPECT_GT(partial, 0) << "edges are anti-aliased";
         EXPECT_FALSE(blackFringe);
     }
 }
@@ -125,6 +126,33 @@ TEST(ProceduralArtTest, CachesSizesSpritesAndNamesUnknownArt) {
     auto unknown = ProceduralArt::Get("unicorn");
     EXPECT_EQ(unknown.get(), white.get());
     EXPECT_TRUE(log.Contains("unicorn"));
+}
+
+// Art is sized before it is drawn (the pixels come later, from a worker): every drawing
+// must fill exactly the size given out first, and keep its sampling. Art in white alone
+// is kept one byte a pixel; a colour drawn into it would be lost, and is reported.
+TEST(ProceduralArtTest, EveryTextureIsDrawnAtTheSizeItWasGivenOutWith) {
+    const std::vector<std::string> white = {"white", "softCircle", "glow",   "roundedRect", "arrow",
+                                            "spark", "streak",     "flare", "haze"};
+    for (const char* name :
+         {"white", "softCircle", "glow", "ring", "roundedRect", "rocket", "rock", "missile",
+          "missileBase", "missileDisabler", "beam", "arrow", "spark", "flame", "cloud",
+          "mountain", "bubble", "shieldIcon", "ridge", "crags", "spires", "stars", "bolt",
+          "streak", "flare", "haze"}) {
+        SCOPED_TRACE(name);
+        auto tex = ProceduralArt::Get(name);
+        const int w = tex->width(), h = tex->height();
+        LogCapture log;
+        const bool coverage = std::find(white.begin(), white.end(), name) != white.end();
+        EXPECT_EQ(tex->format(), coverage ? Texture::Format::alpha : Texture::Format::rgba);
+        ASSERT_EQ(tex->pixels().size(), static_cast<size_t>(w * h * tex->bytesPerPixel()));
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+        EXPECT_EQ(tex->width(), w);
+        EXPECT_EQ(tex->height(), h);
+        const bool stars = std::string(name) == "stars";
+        EXPECT_EQ(tex->repeat, stars);
+        EXPECT_EQ(tex->mipmaps, !stars);
+    }
 }
 
 TEST(TextureTest, AWrongSizedBufferIsReportedAndPaddedToTransparent) {

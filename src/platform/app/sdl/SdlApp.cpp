@@ -17,6 +17,7 @@
 #include "../../ui/Font.h"
 #include "../App.h"
 #include "../Report.h"
+#include "GlesWindow.h"
 #include "SdlInput.h"
 
 namespace vm {
@@ -62,9 +63,6 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     Font::PreloadInBackground();
     App::SetOptions(options);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    // GLES through EGL on X11 too, the same path as on phones (and libGLESv2 is what we
-    // link against).
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("cannot start SDL video: ") + SDL_GetError());
         return 1;
@@ -73,27 +71,19 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
     if (emptyCompose) unsetenv("XCOMPOSEFILE");
 #endif
     step("sdl");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.windowWidth, options.windowHeight, flags);
-    if (!window) {
-        Log::Error(std::string("cannot open a window: ") + SDL_GetError());
+    // GLX on X11 where the driver makes GLES contexts there, EGL otherwise (GlesWindow.h).
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    if (!OpenGlesWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                        options.windowWidth, options.windowHeight, flags, window, gl)) {
+        Log::Error(std::string("cannot open a window with an OpenGL ES 3.0 context: ") +
+                   SDL_GetError());
         SDL_Quit();
         return 1;
     }
     step("window");
-    SDL_GLContext gl = SDL_GL_CreateContext(window);
-    if (!gl) {
-        Log::Error(std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError());
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        return 1;
-    }
     // Vsync when the display offers it; the loop also paces itself to the target frame
     // rate, which covers displays (and Xvfb) where swapping does not wait.
     // With --fixed-step every frame is 1/60 s of game time and nothing waits for the
