@@ -103,10 +103,13 @@ std::vector<Vec2> VerticalLine(float x, float y0, float y1, int n) {
 
 // A body pushed against a chain by MovePosition, from either side (Box2D chains are
 // one-sided on their own), with a vertex right at the body's height so that two edges
-// touch it at once.
+// touch it at once. Circles and boxes (the rocket's shape) alike.
 TEST_F(PhysicsTest, MovePositionIntoEdgeChainCollidesOnceWithTheChainsTag) {
-    for (float dir : {1.f, -1.f}) {
+    for (int run = 0; run < 4; ++run) {
+        const float dir = run % 2 ? -1.f : 1.f;
+        const bool box = run >= 2;
         SCOPED_TRACE(dir);
+        SCOPED_TRACE(box ? "box" : "circle");
         log.clear();
         SceneObject* wall = Object("wall", "Cave", {0, 0});
         Record(wall);
@@ -115,7 +118,10 @@ TEST_F(PhysicsTest, MovePositionIntoEdgeChainCollidesOnceWithTheChainsTag) {
 
         SceneObject* rocket = Object("rocket", "Player", {0, 0});
         Body(rocket);
-        Shape<CircleCollider2D>(rocket, false);
+        if (box)
+            Shape<BoxCollider2D>(rocket, false, [](auto& b) { b.size = {1.f, 0.6f}; });
+        else
+            Shape<CircleCollider2D>(rocket, false);
         Record(rocket);
         Drive(rocket, {30.f * dir, 0});
         Run(90);  // 1.5 s: would reach 45 units without the wall
