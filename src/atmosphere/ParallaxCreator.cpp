@@ -22,6 +22,7 @@ void ParallaxCreator::Awake() {
     types.emplace_back("parallax", noOfObjects, layers);
     objectPool->AddPools(std::move(types));
     parallaxes.reserve(static_cast<size_t>(std::max(0, noOfObjects)) + 1);
+    renderers_.reserve(parallaxes.capacity());
 }
 
 void ParallaxCreator::Start() {
@@ -85,9 +86,17 @@ void ParallaxCreator::RecycleParallax() {
 
 void ParallaxCreator::UpdateFogColor(Color fogColor) {
     const Color c = Lerp(Tint, fogColor, fogFactor);
-    for (const Ref<SceneObject>& r : parallaxes)
-        if (SceneObject* o = r.Get())
-            if (auto* sr = o->GetComponent<SpriteRenderer>()) sr->color = {c.r, c.g, c.b, Tint.a};
+    if (renderers_.size() < parallaxes.size()) renderers_.resize(parallaxes.size());
+    for (size_t i = 0; i < parallaxes.size(); ++i) {
+        SceneObject* o = parallaxes[i].Get();
+        if (!o) continue;
+        auto& [owner, renderer] = renderers_[i];
+        if (owner != o->handle() || !renderer.Get()) {
+            owner = o->handle();
+            renderer = o->GetComponent<SpriteRenderer>();
+        }
+        if (SpriteRenderer* sr = renderer.Get()) sr->color = {c.r, c.g, c.b, Tint.a};
+    }
 }
 
 }  // namespace vm

@@ -2,6 +2,7 @@
 // One parallax layer: a row of equally spaced sprites from the layer's own pool, sliding
 // left while a run is under way and refilled on the right as objects leave on the left.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "atmosphere/FogEffect.h"
@@ -12,6 +13,8 @@
 #include "platform/math/Color.h"
 
 namespace vm {
+
+class SpriteRenderer;
 
 class ParallaxCreator : public FogEffect {
   public:
@@ -36,6 +39,11 @@ class ParallaxCreator : public FogEffect {
     void UpdateParallax();
     void RecycleParallax();
     void UpdateFogColor(Color fogColor) override;
+
+  private:
+    // The sprite renderer of each object of `parallaxes` (by index), looked up again only when
+    // another object holds that place: the fog recolours every object every frame.
+    std::vector<std::pair<Handle, Ref<SpriteRenderer>>> renderers_;
 };
 
 }  // namespace vm

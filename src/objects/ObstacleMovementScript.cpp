@@ -23,9 +23,19 @@ void ObstacleMovementScript::SetObstacleParameters(float) {
 
 void ObstacleMovementScript::Update() {
     Transform& t = transform();
-    Vec3 e = t.localEulerAngles();
+    // The angles written last frame are the ones the rotation holds, unless something else
+    // turned the rock since: only then are they read back from the rotation (which takes
+    // three inverse trigonometric calls a frame for every asteroid otherwise).
+    if (!(t.localRotation() == spunRotation_)) spunAngles_ = t.localEulerAngles();
+    Vec3& e = spunAngles_;
     e.z += rotationAroundZ * Time::deltaTime;
-    t.SetLocalEulerAngles(e);
+    if (e.z < 0.f) e.z += 360.f;
+    if (e.z >= 360.f) e.z -= 360.f;
+    if (e.x == 0.f && e.y == 0.f)
+        t.SetLocalRotationZ(e.z);
+    else
+        t.SetLocalEulerAngles(e);
+    spunRotation_ = t.localRotation();
 }
 
 }  // namespace vm

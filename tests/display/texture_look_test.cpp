@@ -154,6 +154,12 @@ TEST_F(TextureDisplay, MipChainsAverageWhatIsDrawnSmallAndAreCompleteAtAnySize) 
     Square({3, 0}, {96 / 96.f, 24 / 96.f},
            std::make_shared<Texture>(96, 24, Texture::Format::alpha, lines(96, 24, 1), "alpha"),
            Color::White());
+    // The same from a source, its chain made ahead with its pixels (as the worker does).
+    auto made = std::make_shared<Texture>(96, 24, Texture::Format::alpha,
+                                          [lines] { return lines(96, 24, 1); }, "made alpha");
+    made->Prepare();
+    EXPECT_GT(Texture::CpuBytes(), size_t(96 * 24));  // the pixels and their chain
+    Square({0, -2}, {96 / 96.f, 24 / 96.f}, made, Color::White());
     Frame();
     // Rgba: a quarter white over black, opaque.
     for (float x : {-3.2f, -3.05f, -2.9f}) {
@@ -162,6 +168,7 @@ TEST_F(TextureDisplay, MipChainsAverageWhatIsDrawnSmallAndAreCompleteAtAnySize) 
     }
     // Alpha: a quarter of white over the background (an incomplete chain reads black).
     for (float x : {2.7f, 3.05f, 3.3f}) ExpectNear(At(x, 0.f), Over(Color::White(), 0.25f), 12);
+    for (float x : {-0.3f, 0.05f, 0.3f}) ExpectNear(At(x, -2.f), Over(Color::White(), 0.25f), 12);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 
 #include "Object.h"
 #include "Routine.h"
@@ -35,6 +36,13 @@ public:
 
     template <typename T>
     T* GetComponent() const;
+
+    // Cheap type tests. A class whose components are looked for in walks over many of them
+    // every frame (the UI's hit test and draw list visit every element) names a bit of its
+    // own as `static constexpr uint16_t kComponentKind` and sets it in its constructor with
+    // AddKind; every subclass then carries it, so testing the bit answers what a
+    // dynamic_cast to that class would, without the cast. Bits given out: 0-6, ui/UI.h.
+    uint16_t kinds() const { return kinds_; }
 
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle h);
@@ -80,6 +88,9 @@ public:
         return m;
     }
 
+protected:
+    void AddKind(uint16_t bits) { kinds_ |= bits; }
+
 private:
     friend class SceneObject;
     friend class Scene;
@@ -90,6 +101,7 @@ private:
     bool live_ = false;  // OnEnable has run and OnDisable has not
     bool destroyMarked_ = false;
     bool startQueued_ = false;
+    uint16_t kinds_ = 0;
     uint32_t sceneIndex_ = 0;  // slot in the scene's component list
     uint64_t serial_ = 0;      // creation order in the scene, never reused
     // Bit (1 << phase) of the per-frame hooks: phase 0 FixedUpdate, 1 Update, 2 LateUpdate.
@@ -99,5 +111,20 @@ private:
     // The scene's per-frame lists that hold this component.
     uint8_t listed_ = 0;
 };
+
+// The component as a T, or null: CastComponent<Image>(c) is dynamic_cast<Image*>(c), by the
+// kind bit where T has one.
+template <typename T>
+T* CastComponent(Component* c) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (requires { U::kComponentKind; })
+        return c && (c->kinds() & U::kComponentKind) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+template <typename T>
+const T* CastComponent(const Component* c) {
+    return CastComponent<const T>(const_cast<Component*>(c));
+}
 
 }  // namespace vm

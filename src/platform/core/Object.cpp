@@ -3,12 +3,8 @@
 namespace vm {
 
 namespace {
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
 struct Table {
-    std::vector<Slot> slots{Slot{}};  // slot 0 is never used
+    std::vector<Object::Slot> slots{Object::Slot{}};  // slot 0 is never used
     std::vector<uint32_t> free;
 };
 Table& table() {
@@ -26,6 +22,8 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back(Slot{});
+        slots_ = t.slots.data();
+        slotCount_ = static_cast<uint32_t>(t.slots.size());
         // Room for every slot in the free list, so that a death (often mid-frame) never
         // allocates.
         if (t.free.capacity() < t.slots.capacity()) t.free.reserve(t.slots.capacity());
@@ -40,13 +38,6 @@ Object::~Object() {
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;
     t.free.push_back(handle_.index);
-}
-
-Object* Object::Resolve(Handle h) {
-    Table& t = table();
-    if (h.index == 0 || h.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[h.index];
-    return s.generation == h.generation ? s.object : nullptr;
 }
 
 }  // namespace vm

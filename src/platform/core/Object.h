@@ -21,11 +21,24 @@ public:
     Object& operator=(const Object&) = delete;
     Handle handle() const { return handle_; }
 
-    // The live object behind a handle, or null.
-    static Object* Resolve(Handle h);
+    // The live object behind a handle, or null. Inline: every Ref read comes through here.
+    static Object* Resolve(Handle h) {
+        if (h.index == 0 || h.index >= slotCount_) return nullptr;
+        const Slot& s = slots_[h.index];
+        return s.generation == h.generation ? s.object : nullptr;
+    }
+
+    // A slot of the handle table.
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
 
 private:
     Handle handle_;
+    // The table's slots as it last left them (they move only when a slot is added).
+    static inline const Slot* slots_ = nullptr;
+    static inline uint32_t slotCount_ = 0;
 };
 
 }  // namespace vm

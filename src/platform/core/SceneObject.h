@@ -44,7 +44,7 @@ public:
     template <typename T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+            if (auto* p = CastComponent<T>(c.get())) return p;
         return nullptr;
     }
     template <typename T>
@@ -98,7 +98,7 @@ template <typename T>
 void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-        if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        if (auto* p = CastComponent<T>(c.get())) out.push_back(p);
     for (Transform* child : transform_.children())
         child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
 }

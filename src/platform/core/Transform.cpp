@@ -64,6 +64,16 @@ void Transform::SetRotationZ(float degrees) {
     valid_ |= kAngle;
 }
 
+void Transform::SetLocalRotationZ(float degrees) {
+    SetLocalRotation(Quat::FromZ(degrees));
+    if (parent_ && !(parent_->rotation() == Quat::Identity())) return;
+    float d = std::fmod(degrees, 360.f);
+    if (d < 0.f) d += 360.f;
+    if (d >= 360.f) d = 0.f;
+    zDegrees_ = d;
+    valid_ |= kAngle;
+}
+
 Vec3 Transform::TransformPoint(Vec3 local) const {
     const Vec3 scaled = plainScale_ ? local : Vec3::Scale(localScale_, local);
     const Vec3 p = localPosition_ + (plainRotation_ ? scaled : localRotation_ * scaled);

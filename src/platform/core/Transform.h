@@ -66,6 +66,9 @@ class Transform {
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e.x, e.y, e.z)); }
     Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e.x, e.y, e.z)); }
+    // The local rotation as a turn about the view axis alone. Where no ancestor is turned the
+    // world angle is kept as given, as SetRotationZ keeps it.
+    void SetLocalRotationZ(float degrees);
 
     Vec3 right() const { return rotation() * Vec3::Right(); }
     Vec3 up() const { return rotation() * Vec3::Up(); }

@@ -474,8 +474,17 @@ void PhysicsWorld::Impl::SyncMovedBodies() {
         const Vec2 p = t.position().xy();
         const float deg = t.zDegrees();
         if (p == rb->syncedPosition_ && deg == rb->syncedAngle_) continue;
+        // A spin the game sets on a body that is the same at any angle needs no teleport
+        // (which would re-insert its broad-phase boxes); the body takes the angle with its
+        // next move.
+        const bool angleFree = rb->AngleFree();
+        if (p == rb->syncedPosition_ && angleFree) {
+            rb->syncedAngle_ = deg;
+            continue;
+        }
         const b2Vec2 np = p != rb->syncedPosition_ ? b2Vec2(p.x, p.y) : b->GetPosition();
-        const float na = deg != rb->syncedAngle_ ? deg * kDegToRad : b->GetAngle();
+        const float na =
+            deg != rb->syncedAngle_ || angleFree ? deg * kDegToRad : b->GetAngle();
         b->SetTransform(np, na);
         b->SetAwake(true);
         rb->syncedPosition_ = p;

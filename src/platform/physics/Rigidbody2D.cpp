@@ -35,8 +35,12 @@ void Rigidbody2D::CreateBody() {
     d.fixedRotation = fixedRotation;
     d.gravityScale = gravityScale;
     d.bullet = false;
-    // A sleeping body misses a static collider teleported onto it; the bodies are few.
-    d.allowSleep = false;
+    // A sleeping body misses a static collider teleported onto it, so dynamic bodies stay
+    // awake. Kinematic ones may sleep: Box2D never lets them touch static or kinematic
+    // bodies, a dynamic one touching them is awake and keeps their contacts up to date, and
+    // a teleport or a velocity wakes them. At rest each would be an island of its own every
+    // step.
+    d.allowSleep = d.type == b2_kinematicBody;
     d.enabled = false;  // OnEnable switches it on
     d.userData.pointer = reinterpret_cast<uintptr_t>(this);
     body_ = w->impl_->world.CreateBody(&d);
@@ -180,7 +184,20 @@ Vec2 Rigidbody2D::position() const {
 }
 
 float Rigidbody2D::rotation() const {
-    return body_ ? body_->GetAngle() * kRadToDeg : transform().zDegrees();
+    if (!body_) return transform().zDegrees();
+    // An angle-free body is not turned for the game's angles: they are kept as synced.
+    return AngleFree() ? syncedAngle_ : body_->GetAngle() * kRadToDeg;
+}
+
+bool Rigidbody2D::AngleFree() const {
+    if (!body_ || !body_->IsFixedRotation() || body_->GetAngularVelocity() != 0.f) return false;
+    for (const b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {
+        const b2Shape* s = f->GetShape();
+        if (s->GetType() != b2Shape::e_circle) return false;
+        const b2Vec2 c = static_cast<const b2CircleShape*>(s)->m_p;
+        if (c.x != 0.f || c.y != 0.f) return false;
+    }
+    return true;
 }
 
 Vec2 Rigidbody2D::velocity() const {
@@ -208,6 +225,8 @@ void Rigidbody2D::SetBodyType(BodyType t) {
     // enter (see PhysicsImpl.h).
     if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->FlushChainMoves();
     body_->SetType(ToBox2D(t));
+    body_->SetSleepingAllowed(body_->GetType() == b2_kinematicBody);
+    body_->SetAwake(true);
     ApplyMass();
 }
 

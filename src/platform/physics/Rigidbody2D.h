@@ -59,6 +59,9 @@ class Rigidbody2D : public Component {
     void NoteStrayMove();
     // Colliders whose fixtures sit on this body.
     void AttachedColliders(std::vector<Collider2D*>& out) const;
+    // Whether the body is the same at any angle: it cannot turn and its shapes are circles
+    // round its origin. An angle the game writes then stays on the transform alone.
+    bool AngleFree() const;
     b2Body* body_ = nullptr;
     int registryIndex_ = -1;
     float preStepX_ = 0, preStepY_ = 0, preStepAngle_ = 0;  // body pose before the step

@@ -145,6 +145,7 @@ Texture::Texture(int width, int height, Format format, Source source, std::strin
 }
 
 Texture::~Texture() {
+    DropMipsLocked();
     Account(-long(pixels_.size()));
     g_glBytes.fetch_sub(long(glBytes_), std::memory_order_relaxed);
     // A name from a context that is gone was freed with it.
@@ -179,6 +180,25 @@ void Texture::MakeLocked() const {
     Account(long(pixels_.size()));
 }
 
+void Texture::MakeMipsLocked() const {
+    if (!source_ || pixels_.empty() || !mips_.empty() || !smooth || !mipmaps) return;
+    const std::vector<uint8_t>* src = &pixels_;
+    int w = width_, h = height_;
+    while (w > 1 || h > 1) {
+        int nw = 0, nh = 0;
+        mips_.push_back(HalfSize(*src, w, h, bytesPerPixel(), nw, nh));
+        Account(long(mips_.back().size()));
+        src = &mips_.back();
+        w = nw;
+        h = nh;
+    }
+}
+
+void Texture::DropMipsLocked() const {
+    for (const auto& level : mips_) Account(-long(level.size()));
+    std::vector<std::vector<uint8_t>>().swap(mips_);
+}
+
 const std::vector<uint8_t>& Texture::pixels() const {
     std::lock_guard<std::mutex> lock(mutex_);
     MakeLocked();
@@ -195,7 +215,9 @@ std::array<uint8_t, 4> Texture::PixelAt(int x, int y) const {
 
 void Texture::Prepare() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!uploaded_) MakeLocked();
+    if (uploaded_) return;
+    MakeLocked();
+    MakeMipsLocked();
 }
 
 void Texture::PrepareInBackground(const std::shared_ptr<Texture>& texture) {
@@ -206,6 +228,7 @@ void Texture::PrepareInBackground(const std::shared_ptr<Texture>& texture) {
 std::vector<uint8_t>& Texture::mutablePixels() {
     std::lock_guard<std::mutex> lock(mutex_);
     MakeLocked();
+    DropMipsLocked();
     source_ = nullptr;
     dirty_ = true;
     return pixels_;
@@ -247,20 +270,28 @@ void Texture::Upload() {
     MakeLocked();
     TexLevel(0, format_, width_, height_, pixels_.data());
     size_t bytes = pixels_.size();
-    // The mip chain is made here rather than by glGenerateMipmap: a software driver
+    // The mip chain is made on the CPU rather than by glGenerateMipmap: a software driver
     // renders that with a shader it compiles first, which costs more than the averaging.
+    // A source's chain is made with its pixels (often on the worker, ahead of time).
     const bool mips = smooth && mipmaps;
     int levels = 1;
     if (mips) {
+        MakeMipsLocked();
         std::vector<uint8_t> level;
         const std::vector<uint8_t>* src = &pixels_;
         int w = width_, h = height_;
         while (w > 1 || h > 1) {
             int nw = 0, nh = 0;
-            level = HalfSize(*src, w, h, bytesPerPixel(), nw, nh);
-            TexLevel(levels++, format_, nw, nh, level.data());
-            bytes += level.size();
-            src = &level;
+            if (size_t(levels - 1) < mips_.size()) {
+                nw = w > 1 ? w / 2 : 1;
+                nh = h > 1 ? h / 2 : 1;
+                src = &mips_[size_t(levels - 1)];
+            } else {
+                level = HalfSize(*src, w, h, bytesPerPixel(), nw, nh);
+                src = &level;
+            }
+            TexLevel(levels++, format_, nw, nh, src->data());
+            bytes += src->size();
             w = nw;
             h = nh;
         }
@@ -280,6 +311,7 @@ void Texture::Upload() {
     g_glBytes.fetch_add(long(bytes) - long(glBytes_), std::memory_order_relaxed);
     glBytes_ = bytes;
     // Pixels that a source can make again are held once, by GL.
+    DropMipsLocked();
     if (source_) {
         Account(-long(pixels_.size()));
         std::vector<uint8_t>().swap(pixels_);

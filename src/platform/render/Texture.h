@@ -48,8 +48,8 @@ class Texture {
     const std::vector<uint8_t>& pixels() const;
     // One pixel as RGBA, whatever the format (an alpha texture reads as white).
     std::array<uint8_t, 4> PixelAt(int x, int y) const;
-    // Makes a source's pixels now unless they are there or already uploaded; safe on any
-    // thread.
+    // Makes a source's pixels now unless they are there or already uploaded, with their mip
+    // chain when one is wanted (set the sampling first); safe on any thread.
     void Prepare() const;
     // Prepare on a background worker thread, soon (where there are threads; otherwise the
     // pixels are made on first use). The worker keeps no texture alive.
@@ -78,7 +78,9 @@ class Texture {
     std::vector<uint8_t>& mutablePixels();
 
   private:
-    void MakeLocked() const;  // with mutex_ held
+    void MakeLocked() const;      // with mutex_ held
+    void MakeMipsLocked() const;  // with mutex_ held, after MakeLocked
+    void DropMipsLocked() const;
     void Upload();
     void ApplySampling();
     void Account(long bytes) const;
@@ -88,6 +90,9 @@ class Texture {
     std::string name_;
     mutable std::mutex mutex_;  // pixels_, source_, uploaded_ (a worker may make pixels)
     mutable std::vector<uint8_t> pixels_;
+    // Levels 1.. of a source's mip chain, made ahead with its pixels (never for pixels
+    // that can change in place).
+    mutable std::vector<std::vector<uint8_t>> mips_;
     Source source_;
     bool uploaded_ = false;  // the pixels are in GL (of the current context)
     unsigned gl_ = 0;

@@ -18,8 +18,24 @@
 
 namespace vm {
 
+// The UI's component kinds (Component::kinds), tested by the hit test and the draw list at
+// every element of every frame.
+namespace ui {
+enum : uint16_t {
+    kKindCanvas = 1 << 0,
+    kKindUIRect = 1 << 1,
+    kKindGraphic = 1 << 2,
+    kKindImage = 1 << 3,
+    kKindText = 1 << 4,
+    kKindCanvasGroup = 1 << 5,
+    kKindSelectable = 1 << 6,
+};
+}  // namespace ui
+
 class Canvas : public Component {
   public:
+    static constexpr uint16_t kComponentKind = ui::kKindCanvas;
+    Canvas() { AddKind(kComponentKind); }
     Vec2 referenceResolution{1920, 1080};
     int sortingOrder = 0;  // canvases draw in this order, over the world
     // UI units -> pixels: screen height / reference height.
@@ -36,6 +52,8 @@ class Canvas : public Component {
 
 class UIRect : public Component {
   public:
+    static constexpr uint16_t kComponentKind = ui::kKindUIRect;
+    UIRect() { AddKind(kComponentKind); }
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0};  // pivot offset from the anchor reference point
@@ -62,6 +80,8 @@ class UIRect : public Component {
 // Something drawn in a UIRect.
 class Graphic : public Component {
   public:
+    static constexpr uint16_t kComponentKind = ui::kKindGraphic;
+    Graphic() { AddKind(kComponentKind); }
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;  // may receive touches
     // The state tint of a Selectable that targets this graphic; multiplies `color`, so the
@@ -71,6 +91,8 @@ class Graphic : public Component {
 
 class Image : public Graphic {
   public:
+    static constexpr uint16_t kComponentKind = ui::kKindImage;
+    Image() { AddKind(kComponentKind); }
     enum class FillMethod { None, Horizontal, Radial360 };
     Sprite sprite;  // white when empty
     FillMethod fillMethod = FillMethod::None;
@@ -92,6 +114,7 @@ class Image : public Graphic {
 
 class Text : public Graphic {
   public:
+    static constexpr uint16_t kComponentKind = ui::kKindText;
     enum class Align { Left, Center, Right };
     enum class VAlign { Top, Middle, Bottom };
     std::string text;
@@ -103,7 +126,10 @@ class Text : public Graphic {
     // text reads over any background. Its alpha follows the text's.
     Color outlineColor{0, 0, 0, 0};
     float outlineWidth = 0;
-    Text() { raycastTarget = false; }
+    Text() {
+        AddKind(kComponentKind);
+        raycastTarget = false;
+    }
     // The laid-out size of the text in UI units (widest line; lines × line height);
     // zero when the font is missing.
     float preferredWidth() const;
@@ -127,6 +153,8 @@ struct ColorBlock {
 // `alpha` multiplies the subtree's colours. A disabled group switches nothing.
 class CanvasGroup : public Component {
   public:
+    static constexpr uint16_t kComponentKind = ui::kKindCanvasGroup;
+    CanvasGroup() { AddKind(kComponentKind); }
     bool interactable = true;
     bool blocksRaycasts = true;
     float alpha = 1.f;
@@ -134,6 +162,8 @@ class CanvasGroup : public Component {
 
 class Selectable : public Component {
   public:
+    static constexpr uint16_t kComponentKind = ui::kKindSelectable;
+    Selectable() { AddKind(kComponentKind); }
     bool interactable = true;
     ColorBlock colors;
     Ref<Graphic> targetGraphic;  // tinted by the colour set (this object's Graphic if empty)

@@ -186,18 +186,18 @@ void DrawObject(const SceneObject& obj, const ui::Node& parent, float alpha, Pai
     const ui::Node n =
         root ? ui::CanvasNode(*obj.GetComponent<Canvas>()) : ui::ChildNode(parent, obj);
     for (const auto& c : obj.components())
-        if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g && g->enabled())
+        if (auto* g = CastComponent<CanvasGroup>(c.get()); g && g->enabled())
             alpha *= std::clamp(g->alpha, 0.f, 1.f);
     if (alpha <= 0) return;  // nothing below can show
     for (const auto& c : obj.components()) {
-        auto* g = dynamic_cast<const Graphic*>(c.get());
+        auto* g = CastComponent<Graphic>(c.get());
         if (!g || !g->isActiveAndEnabled()) continue;
         Color col = g->color * g->tint;
         col.a *= alpha;
         if (col.a <= 0) continue;
-        if (auto* img = dynamic_cast<const Image*>(g))
+        if (auto* img = CastComponent<Image>(g))
             p.Image(*img, n, col);
-        else if (auto* txt = dynamic_cast<const Text*>(g))
+        else if (auto* txt = CastComponent<Text>(g))
             p.Text(*txt, n, col);
     }
     for (const Transform* child : obj.transform().children())
@@ -208,18 +208,31 @@ void DrawObject(const SceneObject& obj, const ui::Node& parent, float alpha, Pai
 // the object itself, which is the reverse of the draw order.
 Graphic* HitObject(const SceneObject& obj, const ui::Node& parent, Vec2 p, bool root) {
     if (!obj.activeInHierarchy()) return nullptr;
+    uint16_t kinds = 0;
+    for (const auto& c : obj.components()) kinds |= c->kinds();
+    if (kinds & ui::kKindCanvasGroup)
+        for (const auto& c : obj.components())
+            if (auto* g = CastComponent<CanvasGroup>(c.get());
+                g && g->enabled() && !g->blocksRaycasts)
+                return nullptr;
+    const auto& children = obj.transform().children();
+    // A leaf without a graphic that takes touches cannot be hit: its rect is not needed.
+    if (children.empty()) {
+        bool target = false;
+        if (kinds & ui::kKindGraphic)
+            for (const auto& c : obj.components())
+                if (auto* g = CastComponent<Graphic>(c.get());
+                    g && g->isActiveAndEnabled() && g->raycastTarget)
+                    target = true;
+        if (!target) return nullptr;
+    }
     const ui::Node n =
         root ? ui::CanvasNode(*obj.GetComponent<Canvas>()) : ui::ChildNode(parent, obj);
-    for (const auto& c : obj.components())
-        if (auto* g = dynamic_cast<const CanvasGroup*>(c.get());
-            g && g->enabled() && !g->blocksRaycasts)
-            return nullptr;
-    const auto& children = obj.transform().children();
     for (size_t i = children.size(); i-- > 0;)
         if (Graphic* g = HitObject(children[i]->gameObject(), n, p, false)) return g;
     const auto& comps = obj.components();
     for (size_t i = comps.size(); i-- > 0;) {
-        auto* g = dynamic_cast<Graphic*>(comps[i].get());
+        auto* g = CastComponent<Graphic>(comps[i].get());
         if (!g || !g->isActiveAndEnabled() || !g->raycastTarget) continue;
         const Rect r = n.xform.Apply(n.rect);
         if (r.width > 0 && r.height > 0 && r.Contains(p)) return g;
@@ -288,7 +301,7 @@ Graphic* UISystem::Raycast(Vec2 screenPoint) const {
 Selectable* UISystem::SelectableFor(Graphic* g) const {
     for (const SceneObject* o = g ? &g->gameObject() : nullptr; o;) {
         for (const auto& c : o->components())
-            if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->isActiveAndEnabled())
+            if (auto* s = CastComponent<Selectable>(c.get()); s && s->isActiveAndEnabled())
                 return s;
         if (o->GetComponent<Canvas>()) break;
         const Transform* p = o->transform().parent();

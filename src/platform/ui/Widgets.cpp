@@ -25,7 +25,7 @@ bool Selectable::IsInteractable() const {
     if (!interactable) return false;
     for (const Transform* t = &transform(); t; t = t->parent())
         for (const auto& c : t->gameObject().components())
-            if (auto* g = dynamic_cast<const CanvasGroup*>(c.get());
+            if (auto* g = CastComponent<CanvasGroup>(c.get());
                 g && g->enabled() && !g->interactable)
                 return false;
     return true;

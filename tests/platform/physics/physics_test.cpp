@@ -941,3 +941,77 @@ TEST_F(PhysicsTest, MovesOfParkedBodiesAreDroppedUnlessWokenBeforeTheStep) {
         for (SceneObject* p : parked) scene.DestroyImmediate(p);
     }
 }
+
+// A body that cannot turn, spun by writing its transform each frame (as hazards are): the
+// shapes are where the angle puts them when something comes. A circle round the body's
+// origin is the same at any angle; a box or an off-centre circle is not.
+TEST_F(PhysicsTest, BodiesSpunByTheirTransformMeetWhatComesWhereTheAngleHasThem) {
+    struct Case {
+        const char* name;
+        float spinTo;  // degrees, reached in 30 frames
+        float laneY;   // the lane a passing body drives along
+        bool hits;
+    };
+    const Case cases[] = {
+        {"centred circle", 90, 0, true},
+        {"bar", 90, 1.5f, true},          // 4 long, 0.2 thick: upright only after the spin
+        {"bar", 0, 1.5f, false},
+        {"off-centre circle", 180, -2, true},  // from (0, 2) round to (0, -2)
+        {"off-centre circle", 180, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " to " + std::to_string(c.spinTo));
+        log.clear();
+        SceneObject* rock = Object("rock", "Obstacle", {0, 0});
+        rock->SetActive(false);  // the body is made when it wakes, with these fields
+        auto* rb = Body(rock);
+        rb->fixedRotation = true;
+        rb->gravityScale = 0;
+        if (std::string(c.name) == "bar")
+            Shape<BoxCollider2D>(rock, false, [](auto& s) { s.size = {4, 0.2f}; });
+        else
+            Shape<CircleCollider2D>(rock, false, [&](auto& s) {
+                s.radius = 0.5f;
+                if (std::string(c.name) != "centred circle") s.offset = {0, 2};
+            });
+        rock->SetActive(true);
+        for (int i = 1; i <= 30; ++i) {
+            rock->transform().SetRotationZ(c.spinTo * static_cast<float>(i) / 30.f);
+            Run(1);
+        }
+        EXPECT_FLOAT_EQ(rb->rotation(), c.spinTo);
+        SceneObject* ship = Object("ship", "Player", {-6, c.laneY});
+        Body(ship)->gravityScale = 0;
+        Shape<CircleCollider2D>(ship, false, [](auto& s) { s.radius = 0.3f; });
+        Record(ship);
+        Drive(ship, {20, 0});
+        for (int i = 0; i < 40; ++i) {  // still spinning a little while it passes
+            rock->transform().SetRotationZ(c.spinTo + (i % 2 ? 0.5f : -0.5f));
+            Run(1);
+        }
+        EXPECT_EQ(Count("ship collide Obstacle") > 0, c.hits);
+        scene.DestroyImmediate(ship);
+        scene.DestroyImmediate(rock);
+    }
+}
+
+// Kinematic bodies at rest may sleep in Box2D; a body that comes, or a teleport, still
+// finds their triggers.
+TEST_F(PhysicsTest, KinematicTriggerLongAtRestStillMeetsWhatComesAndFollowsItsTransform) {
+    SceneObject* aura = Object("aura", "Aura", {4, 0});
+    Body(aura)->SetBodyType(BodyType::Kinematic);
+    Shape<CircleCollider2D>(aura, true);
+    Record(aura);
+    Run(180);  // 3 s at rest
+    SceneObject* ship = Object("ship", "Player", {0, 0});
+    Body(ship)->gravityScale = 0;
+    Shape<CircleCollider2D>(ship, false, [](auto& s) { s.radius = 0.3f; });
+    Drive(ship, {10, 0});
+    Run(60);  // through it and 6 units past
+    EXPECT_EQ(log, (Log{"aura enter Player", "aura exit Player"}));
+    Run(120);  // at rest again, long enough to sleep, then put in the ship's way
+    log.clear();
+    aura->transform().SetPosition({ship->transform().position().x + 3, 0});
+    Run(30);
+    EXPECT_EQ(log, (Log{"aura enter Player", "aura exit Player"}));
+}

@@ -160,3 +160,49 @@ TEST_F(UiFixture, SelectedAndHighlightedStates) {
     b->Click();
     EXPECT_EQ(clicks, 1);
 }
+
+namespace {
+// Game-side classes built on the UI's: they must be found as what they derive from.
+class Badge : public Image {};
+class Marker : public Component {};
+}  // namespace
+
+// GetComponent and the hit test find UI components by kind bits instead of dynamic_cast;
+// each row must give what a dynamic_cast would, subclasses included.
+TEST_F(UiFixture, UiComponentsAreFoundByWhatTheyDeriveFrom) {
+    SceneObject* o = Element(canvasObj, "o", {0, 0}, {10, 10});
+    auto* marker = o->AddComponent<Marker>();
+    auto* badge = o->AddComponent<Badge>();
+    auto* toggle = o->AddComponent<Toggle>();
+    auto* group = o->AddComponent<CanvasGroup>();
+    SceneObject* t = Element(canvasObj, "t", {0, 0}, {10, 10});
+    auto* text = t->AddComponent<Text>();
+    auto* button = t->AddComponent<Button>();
+
+    const std::vector<Component*> all = {o->GetComponent<UIRect>(), marker, badge, toggle,
+                                         group, t->GetComponent<UIRect>(), text, button,
+                                         canvas};
+    for (Component* c : all) {
+        SCOPED_TRACE(typeid(*c).name());
+        EXPECT_EQ(CastComponent<Canvas>(c), dynamic_cast<Canvas*>(c));
+        EXPECT_EQ(CastComponent<UIRect>(c), dynamic_cast<UIRect*>(c));
+        EXPECT_EQ(CastComponent<Graphic>(c), dynamic_cast<Graphic*>(c));
+        EXPECT_EQ(CastComponent<Image>(c), dynamic_cast<Image*>(c));
+        EXPECT_EQ(CastComponent<Text>(c), dynamic_cast<Text*>(c));
+        EXPECT_EQ(CastComponent<CanvasGroup>(c), dynamic_cast<CanvasGroup*>(c));
+        EXPECT_EQ(CastComponent<Selectable>(c), dynamic_cast<Selectable*>(c));
+        EXPECT_EQ(CastComponent<Marker>(c), dynamic_cast<Marker*>(c));
+    }
+    // The first match in component order, as before.
+    EXPECT_EQ(o->GetComponent<Graphic>(), badge);
+    EXPECT_EQ(o->GetComponent<Image>(), badge);
+    EXPECT_EQ(o->GetComponent<Selectable>(), toggle);
+    EXPECT_EQ(o->GetComponent<Text>(), nullptr);
+    EXPECT_EQ(t->GetComponent<Graphic>(), text);
+    EXPECT_EQ(t->GetComponent<Image>(), nullptr);
+    EXPECT_EQ(t->GetComponent<Selectable>(), button);
+    EXPECT_EQ(canvasObj->GetComponent<Canvas>(), canvas);
+    const SceneObject& co = *o;
+    const Graphic* g = co.GetComponent<const Graphic>();
+    EXPECT_EQ(g, badge);
+}
