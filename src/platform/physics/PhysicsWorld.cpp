@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "../core/SceneObject.h"
@@ -54,6 +55,83 @@ template struct PrivateMember<MoveBuffer, &b2BroadPhase::m_moveBuffer>;
 template struct PrivateMember<MoveCount, &b2BroadPhase::m_moveCount>;
 template struct PrivateMember<Tree, &b2BroadPhase::m_tree>;
 
+// Box2D's chain edges collide on one side only. The chains of EdgeCollider2D (the chain
+// fixtures that carry a collider) block from both: their contacts with circles and polygons
+// collide as Box2D's one-sided edge does from whichever side the other shape is on (the
+// edge turned round when it is behind), which is what a chain and its reversed twin did,
+// with one broad-phase proxy per edge instead of two. The contact types are swapped in
+// Box2D's table of contact makers, which it keeps to itself.
+struct ContactMakers {
+    using type = b2ContactRegister (*)[b2Shape::e_typeCount][b2Shape::e_typeCount];
+    friend type Get(ContactMakers);
+};
+struct ContactMakersReady {
+    using type = bool*;
+    friend type Get(ContactMakersReady);
+};
+struct MakeContactMakers {
+    using type = void (*)();
+    friend type Get(MakeContactMakers);
+};
+template struct PrivateMember<ContactMakers, &b2Contact::s_registers>;
+template struct PrivateMember<ContactMakersReady, &b2Contact::s_initialized>;
+template struct PrivateMember<MakeContactMakers, &b2Contact::InitializeRegisters>;
+
+template <typename Shape, void (*Collide)(b2Manifold*, const b2EdgeShape*, const b2Transform&,
+                                          const Shape*, const b2Transform&)>
+class TwoSidedChainContact : public b2Contact {
+  public:
+    static b2Contact* Create(b2Fixture* a, int32 ia, b2Fixture* b, int32 ib,
+                             b2BlockAllocator* allocator) {
+        void* memory = allocator->Allocate(sizeof(TwoSidedChainContact));
+        return new (memory) TwoSidedChainContact(a, ia, b, ib);
+    }
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator) {
+        static_cast<TwoSidedChainContact*>(contact)->~TwoSidedChainContact();
+        allocator->Free(contact, sizeof(TwoSidedChainContact));
+    }
+
+  private:
+    TwoSidedChainContact(b2Fixture* a, int32 ia, b2Fixture* b, int32 ib)
+        : b2Contact(a, ia, b, ib) {}
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override {
+        b2EdgeShape edge;
+        static_cast<b2ChainShape*>(m_fixtureA->GetShape())->GetChildEdge(&edge, m_indexA);
+        const auto* other = static_cast<const Shape*>(m_fixtureB->GetShape());
+        Collide(manifold, &edge, xfA, other, xfB);
+        if (manifold->pointCount > 0 || m_fixtureA->GetUserData().pointer == 0) return;
+        std::swap(edge.m_vertex1, edge.m_vertex2);
+        std::swap(edge.m_vertex0, edge.m_vertex3);
+        Collide(manifold, &edge, xfA, other, xfB);
+        // Points from the back keep their own ids, so that a shape crossing over starts
+        // afresh there rather than with the impulses of the front.
+        for (int32 i = 0; i < manifold->pointCount; ++i) manifold->points[i].id.cf.indexA |= 0x80;
+    }
+};
+
+void UseTwoSidedChains() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (!*Get(ContactMakersReady{})) {
+        Get(MakeContactMakers{})();
+        *Get(ContactMakersReady{}) = true;
+    }
+    auto& makers = *Get(ContactMakers{});
+    auto use = [&makers](b2Shape::Type other, b2ContactCreateFcn* create,
+                         b2ContactDestroyFcn* destroy) {
+        for (b2ContactRegister* r :
+             {&makers[b2Shape::e_chain][other], &makers[other][b2Shape::e_chain]}) {
+            r->createFcn = create;
+            r->destroyFcn = destroy;
+        }
+    };
+    using WithCircle = TwoSidedChainContact<b2CircleShape, b2CollideEdgeAndCircle>;
+    using WithPolygon = TwoSidedChainContact<b2PolygonShape, b2CollideEdgeAndPolygon>;
+    use(b2Shape::e_circle, WithCircle::Create, WithCircle::Destroy);
+    use(b2Shape::e_polygon, WithPolygon::Create, WithPolygon::Destroy);
+}
+
 b2BroadPhase& BroadPhaseOf(b2World& world) {
     return const_cast<b2ContactManager&>(world.GetContactManager()).m_broadPhase;
 }
@@ -82,6 +160,7 @@ void AdoptColliders(SceneObject& o) {
 }  // namespace
 
 PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
+    UseTwoSidedChains();
     world.SetContactListener(this);
     bodies.reserve(256);
     enabledBodies.reserve(256);
