@@ -34,10 +34,10 @@ constexpr int32_t kCaveTypePeriod = 50;
 constexpr Vec2 kStartPoint{-60.f, -7.5f};
 constexpr Vec2 kSecondPoint{-40.f, -7.5f};
 constexpr float kStartCaveHeight = 50.f;
-// Of the broad-phase proxies a recycle moves (one per edge of the two walls' new segment and
-// of its reversed twin, 32 at the shipped resolution), how many move in the recycling frame,
-// which also builds the segment and its meshes; the rest move at the next step.
-constexpr size_t kProxiesMovedAtOnce = 12;
+// Of the broad-phase proxies a recycle moves (one per edge of the two walls' new segment,
+// 16 at the shipped resolution), how many move in the recycling frame, which also builds
+// the segment and its meshes; the rest move at the next step.
+constexpr size_t kProxiesMovedAtOnce = 5;
 }  // namespace
 
 void PathCreator::Awake() {

@@ -58,7 +58,7 @@ template struct PrivateMember<Tree, &b2BroadPhase::m_tree>;
 // Box2D's chain edges collide on one side only. The chains of EdgeCollider2D (the chain
 // fixtures that carry a collider) block from both: their contacts with circles and polygons
 // collide as Box2D's one-sided edge does from whichever side the other shape is on (the
-// edge turned round when it is behind), which is what a chain and its reversed twin did,
+// edge turned round when it is behind), as a chain and a reversed copy of it would,
 // with one broad-phase proxy per edge instead of two. The contact types are swapped in
 // Box2D's table of contact makers, which it keeps to itself.
 struct ContactMakers {
@@ -273,7 +273,7 @@ void PhysicsWorld::Impl::SkipLonelyChainQueries() {
         }
     };
     lonelyChains.clear();
-    // A chain's reversed twin comes right after it, with the same box: asked once.
+    // Parts in a row with the same box on the same body are asked about once.
     b2AABB last;
     last.lowerBound.SetZero();
     last.upperBound.SetZero();
@@ -562,8 +562,7 @@ void PhysicsWorld::Impl::SyncMovedBodies() {
             continue;
         }
         const b2Vec2 np = p != rb->syncedPosition_ ? b2Vec2(p.x, p.y) : b->GetPosition();
-        const float na =
-            deg != rb->syncedAngle_ || angleFree ? deg * kDegToRad : b->GetAngle();
+        const float na = deg != rb->syncedAngle_ || angleFree ? deg * kDegToRad : b->GetAngle();
         b->SetTransform(np, na);
         b->SetAwake(true);
         rb->syncedPosition_ = p;
