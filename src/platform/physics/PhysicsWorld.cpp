@@ -131,6 +131,8 @@ void UseTwoSidedChains() {
     use(b2Shape::e_circle, WithCircle::Create, WithCircle::Destroy);
     use(b2Shape::e_polygon, WithPolygon::Create, WithPolygon::Destroy);
 }
+// Before main, so that no contact of any world is made by one maker and freed by another.
+const bool kTwoSidedChains = (UseTwoSidedChains(), true);
 
 b2BroadPhase& BroadPhaseOf(b2World& world) {
     return const_cast<b2ContactManager&>(world.GetContactManager()).m_broadPhase;
