@@ -6,10 +6,13 @@
 //   BM_GameFrame: the real game scene with the built-in pilot at 1280x720 and 1920x1080:
 //     an empty frame (clear and present), the scene without the atmosphere (sky, layers,
 //     weather, glow switched off) and the full scene. BENCH_OFF=Glow,Sky,... switches off the
-//     glow or the named objects under the theme controller, to see what each costs.
+//     glow or the named objects under the theme controller, to see what each costs;
+//     BENCH_OFF=SoftBloom blurs the glow with the GPU's passes instead of on the CPU.
 // Under Mesa's llvmpipe the figures depend on its number of rasteriser threads, which is the
 // core count by default; the bench sets LP_NUM_THREADS=4 unless the caller set it, so that
-// figures from machines with different core counts compare.
+// figures from machines with different core counts compare. The context comes through GLX
+// when the display offers it, as the game's does (Mesa's software EGL on X11 copies each
+// frame through the X socket; GLX presents through shared memory).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -151,7 +154,6 @@ void BuildScene(Scene& scene, int postPass) {
 }
 
 void BM_RenderFrame1280x720(benchmark::State& state) {
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display (run under Xvfb)");
         return;
@@ -222,7 +224,6 @@ class PilotFeed : public SceneSystem {
 void BM_GameFrame(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const int mode = static_cast<int>(state.range(2));
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display (run under Xvfb)");
         return;
@@ -267,7 +268,9 @@ void BM_GameFrame(benchmark::State& state) {
                     size_t end = names.find(',', at);
                     if (end == std::string::npos) end = names.size();
                     const std::string n = names.substr(at, end - at);
-                    if (n == "Glow") {
+                    if (n == "SoftBloom") {
+                        RenderSystem::SetSoftBloom(false);
+                    } else if (n == "Glow") {
                         if (auto* g = Camera::main()->GetComponent<AdditiveBlendingEffect>())
                             g->SetEnabled(false);
                     } else if (SceneObject* o = ThemeController::Instance->gameObject().FindDeep(n)) {
@@ -284,6 +287,9 @@ void BM_GameFrame(benchmark::State& state) {
         }
         constexpr int kFrames = 600;
         std::vector<double> ms, cpu;
+        struct RestoreSoftBloom {
+            ~RestoreSoftBloom() { RenderSystem::SetSoftBloom(true); }
+        } restore;
         ms.reserve(kFrames);
         cpu.reserve(kFrames);
         long allocations = 0;
@@ -345,7 +351,6 @@ BENCHMARK(BM_GameFrame)
 // see what a pass costs under the software rasteriser; 5 is one opaque fill with the glow
 // pass after it, 6 the same fill without it (their difference is the glow's cost).
 void BM_FullScreenFill(benchmark::State& state) {
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display (run under Xvfb)");
         return;

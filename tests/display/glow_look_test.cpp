@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -101,6 +102,55 @@ TEST_F(GlowLook, BrightShapesGlowDimOnesDoNotAndTheGlowScalesWithIntensity) {
     EXPECT_LE(std::abs(AtWorld(-4.2f, 0).Sum() - dimEdge.Sum()), 6)
         << "grey below the threshold does not glow";
     EXPECT_LE(std::abs(AtWorld(0, -4).Sum() - far.Sum()), 6) << "the dark far away stays dark";
+}
+
+TEST_F(GlowLook, TheSoftwareRasterisersBlurOnTheCpuMatchesTheGpuPasses) {
+    // Shapes of every kind of brightness: white, a colour with one full channel, a grey in
+    // the soft knee and one below it, at an edge of the view and in the middle.
+    Square({3, 0, 0}, Color::White());
+    Square({-3, 1, 0}, {1.f, 0.55f, 0.2f, 1});
+    Square({0, -3, 0}, {0.97f, 0.97f, 0.97f, 1});
+    Square({-6, -2, 0}, {0.6f, 0.6f, 0.6f, 1});
+    Square({8.2f, 4.2f, 0}, Color::White());
+    auto* glow = objects_.camera->gameObject().AddComponent<AdditiveBlendingEffect>();
+    glow->threshold = 0.9f;
+    glow->softThreshold = 0.3f;
+    glow->intensity = 3;
+    glow->tint = {1, 0.9f, 0.8f, 1};
+
+    struct Restore {
+        ~Restore() { RenderSystem::SetSoftBloom(true); }
+    } restore;
+    std::vector<uint8_t> gpu, cpu;
+    RenderSystem::SetSoftBloom(false);
+    Frame();
+    Frame();  // the glow starts with the second frame
+    gpu = pixels_;
+    RenderSystem::SetSoftBloom(true);
+    Frame();
+    cpu = pixels_;
+    ASSERT_EQ(cpu.size(), gpu.size());
+    int worst = 0;
+    size_t differing = 0, lit = 0;
+    long bias = 0;
+    glow->intensity = 0;
+    Frame();
+    const std::vector<uint8_t> plain = pixels_;
+    for (size_t i = 0; i < cpu.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const int d = std::abs(static_cast<int>(cpu[i]) - static_cast<int>(gpu[i]));
+        worst = std::max(worst, d);
+        differing += d > 1;
+        bias += static_cast<int>(cpu[i]) - static_cast<int>(gpu[i]);
+        lit += gpu[i] > plain[i] + 2;
+    }
+    EXPECT_GT(lit, 1000u) << "the scene glows at all";
+    // The GPU rounds each level to 8 bits, the CPU keeps them in float until the end: a
+    // step or so apart here and there (the intensity scales each step by 1.5), no more,
+    // and neither is brighter on the whole.
+    EXPECT_LE(worst, 3);
+    EXPECT_LT(differing, lit / 10);
+    EXPECT_LT(std::abs(static_cast<double>(bias)) / static_cast<double>(lit), 0.3);
 }
 
 }  // namespace

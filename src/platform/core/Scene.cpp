@@ -452,6 +452,10 @@ void Scene::RunStarts() {
 
 void Scene::Compact() {
     if (!componentsDirty_) return;
+    // The walk is over every component: wait until the holes are a fair part of the list
+    // (effects and meteors die most frames). Nothing walks the list in the meantime.
+    const size_t holes = components_.size() - liveComponents_;
+    if (holes < std::max<size_t>(kCompactHoles, liveComponents_ / 4)) return;
     size_t w = 0;
     for (size_t r = 0; r < components_.size(); ++r) {
         if (Component* c = components_[r]) {

@@ -120,7 +120,9 @@ private:
     void FreeObject(SceneObject* obj);
     void ForgetComponent(Component* c);
     void DestroyComponentNow(Component* c);
+    // Closes the holes destroyed components left in the list, once there are enough of them.
     void Compact();
+    static constexpr size_t kCompactHoles = 256;
     // Adds a component that has just become live to the lists of the hooks it has.
     void Enlist(Component* c);
     void Unlist(Component* c);

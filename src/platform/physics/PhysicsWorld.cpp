@@ -131,7 +131,7 @@ void PhysicsWorld::Impl::ReindexPairs() {
     }
 }
 
-void PhysicsWorld::Impl::MovePendingChains() {
+void PhysicsWorld::Impl::MovePendingChains(size_t count) {
     // A rewritten chain part moves its proxies as the fixtures of a body moved in place do
     // (b2Fixture::Synchronize with the same transform twice: each proxy in turn, in order),
     // so that the tree and the contacts found come out as they would for new fixtures; and
@@ -139,20 +139,28 @@ void PhysicsWorld::Impl::MovePendingChains() {
     // new fixture.
     b2BroadPhase& broadPhase = BroadPhaseOf(world);
     const b2Vec2 still(0, 0);
-    for (b2Fixture* f : pendingChainMoves) {
+    if (count > 0) world.*Get(NewContactsFlag{}) = true;
+    for (; count > 0 && pendingHead < pendingChainMoves.size(); ++pendingHead, pendingProxy = 0) {
+        b2Fixture* f = pendingChainMoves[pendingHead];
         b2FixtureProxy* proxies = f->*FixtureAccess::Proxies();
-        const int32 count = f->*FixtureAccess::ProxyCount();
+        const auto n = static_cast<size_t>(f->*FixtureAccess::ProxyCount());
         const b2Transform& xf = f->GetBody()->GetTransform();
-        for (int32 j = 0; j < count; ++j) {
-            b2FixtureProxy& proxy = proxies[j];
+        for (; count > 0 && pendingProxy < n; ++pendingProxy, --count) {
+            b2FixtureProxy& proxy = proxies[pendingProxy];
             f->GetShape()->ComputeAABB(&proxy.aabb, xf, proxy.childIndex);
             broadPhase.MoveProxy(proxy.proxyId, proxy.aabb, still);
         }
+        if (pendingProxy < n) break;  // the rest of this part waits
         // Only an optimisation: with too many between steps, the rest is queried as usual.
         if (movedChains.size() < movedChains.capacity()) movedChains.push_back(f);
     }
+    if (pendingHead < pendingChainMoves.size()) return;
     pendingChainMoves.clear();
-    world.*Get(NewContactsFlag{}) = true;
+    pendingHead = pendingProxy = 0;
+}
+
+void PhysicsWorld::MoveWaitingChainProxies(size_t count) {
+    impl_->MovePendingChains(count);
 }
 
 void PhysicsWorld::Impl::DestroyFixture(b2Fixture* f) {

@@ -90,10 +90,23 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
     const int w = std::max(1, Screen::width), h = std::max(1, Screen::height);
     const int sw = rs->sourceWidth_ > 0 ? rs->sourceWidth_ : w;
     const int sh = rs->sourceHeight_ > 0 ? rs->sourceHeight_ : h;
+    // A pass that adds its blurred bright parts adds exactly nothing where they are zero:
+    // under a software rasteriser it is drawn only over the cells where they are not. That
+    // needs the small blurred image on the CPU each frame, which costs a software driver
+    // next to nothing but would make a GPU finish the frame so far before going on.
+    const bool whereLit = p.pre && p.preTex >= 0 && material.additive && SoftwareRasteriser();
+    // There the glow's own chain (bloom) of the quarter-size copy runs on the CPU too: one
+    // read back instead of three dependent passes.
+    const bool onCpu = whereLit && softBloomAllowed_ && material.shader() == "bloom" &&
+                       sourceTexture == rs->reduced_.texture && rs->reduced_.width == sw &&
+                       rs->reduced_.height == sh;
     if (p.pre) {
         GLint target = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-        rs->BloomChain(*p.pre, material, sourceTexture, sw, sh);
+        if (onCpu)
+            rs->SoftBloomChain(material);
+        else
+            rs->BloomChain(*p.pre, material, sourceTexture, sw, sh);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, w, h);
     }
@@ -105,38 +118,60 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
         glBindTexture(GL_TEXTURE_2D, rs->bloom_[0].texture);
         glActiveTexture(GL_TEXTURE0);
     }
-    // A pass that adds its blurred bright parts adds exactly nothing where they are zero:
-    // under a software rasteriser it is drawn only over the cells where they are not. That
-    // needs the small blurred image read back each frame, which costs a software driver
-    // next to nothing but would make a GPU finish the frame so far before going on.
-    if (p.pre && p.preTex >= 0 && material.additive && SoftwareRasteriser()) {
-        rs->DrawWhereLit();
+    if (onCpu) {
+        const SoftBloom& b = rs->softBloom_;
+        rs->DrawWhereLit(b.pixels().data(), b.width(), b.height());
+        return;
+    }
+    if (whereLit) {
+        // Reads the blurred bright parts back (a few hundred KB; the pass has to wait for
+        // them anyway).
+        const Target& b = rs->bloom_[0];
+        rs->litPixels_.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height) * 4);
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, b.fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE, rs->litPixels_.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        rs->DrawWhereLit(rs->litPixels_.data(), b.width, b.height);
         return;
     }
     rs->DrawQuad();
 }
 
-// Reads the blurred bright parts back (a few hundred KB; the pass has to wait for them
-// anyway) and covers each run of cells with a non-zero texel, or one that bilinear
-// filtering reaches from a neighbour, with one quad.
-void RenderSystem::DrawWhereLit() {
-    const Target& b = bloom_[0];
-    if (b.width <= 0 || b.height <= 0) return;
-    litPixels_.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height) * 4);
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, b.fbo);
+// The chain of BloomChain for the bloom shader, on the CPU: the quarter-size copy read
+// back once, its bright parts blurred (SoftBloom) and uploaded as the first level.
+void RenderSystem::SoftBloomChain(const Material& material) {
+    const Target& src = reduced_;
+    Target& dst = bloom_[0];
+    if (dst.width != src.width || dst.height != src.height) MakeTarget(dst, src.width, src.height);
+    litPixels_.resize(static_cast<size_t>(src.width) * static_cast<size_t>(src.height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE, litPixels_.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glReadPixels(0, 0, src.width, src.height, GL_RGBA, GL_UNSIGNED_BYTE, litPixels_.data());
+    const Vec4 f = material.GetVector("_Filter");
+    const float filter[4] = {f.x, f.y, f.z, f.w};
+    softBloom_.Run(litPixels_.data(), src.width, src.height, filter);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, dst.texture);
+    boundTexture_ = dst.texture;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, dst.width, dst.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    softBloom_.pixels().data());
+}
 
+// Covers each run of cells of the blurred bright parts (`pixels`, w x h, 4 bytes each) with
+// a non-zero texel, or one that bilinear filtering reaches from a neighbour, with one quad.
+void RenderSystem::DrawWhereLit(const uint8_t* pixels, int width, int height) {
+    if (width <= 0 || height <= 0) return;
     constexpr int kCell = 4;  // texels a side
-    const int cw = (b.width + kCell - 1) / kCell, ch = (b.height + kCell - 1) / kCell;
+    const int cw = (width + kCell - 1) / kCell, ch = (height + kCell - 1) / kCell;
     // A lit texel lights every cell its filter footprint (one texel round it) reaches.
     litCells_.assign(static_cast<size_t>(cw) * static_cast<size_t>(ch), 0);
-    for (int y = 0; y < b.height; ++y) {
-        const uint8_t* row = litPixels_.data() + static_cast<size_t>(y) * b.width * 4;
-        for (int x = 0; x < b.width; ++x) {
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x) {
             const uint8_t* t = row + x * 4;
             if (!(t[0] | t[1] | t[2])) continue;
             const int x0 = std::max(0, (x - 1) / kCell), x1 = std::min(cw - 1, (x + 1) / kCell);
@@ -147,7 +182,7 @@ void RenderSystem::DrawWhereLit() {
     }
     vertices_.clear();
     indices_.clear();
-    const float sx = 1.f / static_cast<float>(b.width), sy = 1.f / static_cast<float>(b.height);
+    const float sx = 1.f / static_cast<float>(width), sy = 1.f / static_cast<float>(height);
     for (int cy = 0; cy < ch; ++cy) {
         for (int cx = 0; cx < cw;) {
             if (!litCells_[static_cast<size_t>(cy) * cw + cx]) {

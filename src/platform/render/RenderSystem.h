@@ -18,6 +18,7 @@
 #include "../math/Color.h"
 #include "DrawList.h"
 #include "Material.h"
+#include "SoftBloom.h"
 
 namespace vm {
 
@@ -57,6 +58,10 @@ class RenderSystem : public SceneSystem {
     // blurs its result down to 1/8 and back up (bloom_down, bloom_up); the result is
     // bound as the sampler _PreTex (cheap wide blurs, such as the glow's).
     static void DrawFullScreen(unsigned sourceTexture, const Material& material);
+
+    // Under a software rasteriser the bloom shader's chain runs on the CPU (SoftBloom);
+    // off, it takes the GPU's passes there too (tests compare the two).
+    static void SetSoftBloom(bool on) { softBloomAllowed_ = on; }
 
     // Where NAME.vert / NAME.frag are read from; empty restores the built-in folder.
     static void SetShaderDirectory(std::string dir);
@@ -123,9 +128,11 @@ class RenderSystem : public SceneSystem {
     void SetBlend(int mode);
     static constexpr int kAddAll = 3;  // one + one: bloom levels summed
     void DrawQuad();
-    void DrawWhereLit();
+    void DrawWhereLit(const uint8_t* pixels, int width, int height);
     std::vector<uint8_t> litPixels_, litCells_;
     void BloomChain(Program& pre, const Material& material, unsigned source, int w, int h);
+    void SoftBloomChain(const Material& material);
+    SoftBloom softBloom_;
 
     Scene* scene_;
     std::unordered_map<std::string, std::unique_ptr<Program>> programs_;
@@ -162,6 +169,7 @@ class RenderSystem : public SceneSystem {
     static inline bool contextLive_ = false;
     static inline uint32_t contextGeneration_ = 0;
     static inline std::string shaderDir_;
+    static inline bool softBloomAllowed_ = true;
 };
 
 }  // namespace vm

@@ -103,10 +103,13 @@ std::vector<Vec2> VerticalLine(float x, float y0, float y1, int n) {
 
 // A body pushed against a chain by MovePosition, from either side (Box2D chains are
 // one-sided on their own), with a vertex right at the body's height so that two edges
-// touch it at once.
+// touch it at once. Circles and boxes (the rocket's shape) alike.
 TEST_F(PhysicsTest, MovePositionIntoEdgeChainCollidesOnceWithTheChainsTag) {
-    for (float dir : {1.f, -1.f}) {
+    for (int run = 0; run < 4; ++run) {
+        const float dir = run % 2 ? -1.f : 1.f;
+        const bool box = run >= 2;
         SCOPED_TRACE(dir);
+        SCOPED_TRACE(box ? "box" : "circle");
         log.clear();
         SceneObject* wall = Object("wall", "Cave", {0, 0});
         Record(wall);
@@ -115,7 +118,10 @@ TEST_F(PhysicsTest, MovePositionIntoEdgeChainCollidesOnceWithTheChainsTag) {
 
         SceneObject* rocket = Object("rocket", "Player", {0, 0});
         Body(rocket);
-        Shape<CircleCollider2D>(rocket, false);
+        if (box)
+            Shape<BoxCollider2D>(rocket, false, [](auto& b) { b.size = {1.f, 0.6f}; });
+        else
+            Shape<CircleCollider2D>(rocket, false);
         Record(rocket);
         Drive(rocket, {30.f * dir, 0});
         Run(90);  // 1.5 s: would reach 45 units without the wall
@@ -724,10 +730,11 @@ bool ProxiesFollowShapes(b2Body* body) {
 // one whose parts move at once, even when bodies are made, destroyed, parked, woken or
 // retyped between the shift and the step, and bodies lie on the new parts or fall onto
 // them: every step the tree, the contacts and their order, and every pose are the same.
+// Also when a few of the waiting proxies are moved right after the shift.
 TEST_F(PhysicsTest, ChainPartsMovedAtTheNextStepLeaveBox2DAsMovedAtOnce) {
-    std::vector<std::string> prints[2];
-    for (int deferred = 0; deferred < 2; ++deferred) {
-        SCOPED_TRACE(deferred ? "deferred" : "at once");
+    std::vector<std::string> prints[3];
+    for (int deferred = 0; deferred < 3; ++deferred) {
+        SCOPED_TRACE(deferred == 0 ? "at once" : deferred == 1 ? "deferred" : "partly deferred");
         Scene s;
         auto* w = s.EmplaceSystem<PhysicsWorld>(s);
         SceneObject* wall = s.CreateObject("wall");
@@ -752,6 +759,7 @@ TEST_F(PhysicsTest, ChainPartsMovedAtTheNextStepLeaveBox2DAsMovedAtOnce) {
         for (int i = 0; i < 40; ++i) {
             Shift(pts, 8, 8, 0.3f);
             edge->ShiftPoints(pts, 8);
+            if (deferred == 2) w->MoveWaitingChainProxies(static_cast<size_t>(i % 5));
             if (!ProxiesFollowShapes(wallBody)) ++stale;
             SceneObject* some = bodies[static_cast<size_t>(i) % bodies.size()];
             switch (i % 6) {
@@ -782,12 +790,14 @@ TEST_F(PhysicsTest, ChainPartsMovedAtTheNextStepLeaveBox2DAsMovedAtOnce) {
         // Only the waiting chain has proxies behind its shapes between a shift and the
         // step (not after every shift: a body made or changed meanwhile moves them first).
         if (deferred)
-            EXPECT_GT(stale, 10u);
+            EXPECT_GT(stale, 5u);
         else
             EXPECT_EQ(stale, 0u);
     }
-    ASSERT_EQ(prints[0].size(), prints[1].size());
-    for (size_t i = 0; i < prints[0].size(); ++i) EXPECT_EQ(prints[0][i], prints[1][i]) << i;
+    for (int k = 1; k < 3; ++k) {
+        ASSERT_EQ(prints[0].size(), prints[k].size());
+        for (size_t i = 0; i < prints[0].size(); ++i) EXPECT_EQ(prints[0][i], prints[k][i]) << i;
+    }
 }
 
 // Lists that are not a shift of the last one (or a shift the built chain cannot keep)

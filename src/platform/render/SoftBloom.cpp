@@ -1,0 +1,257 @@
+#include "SoftBloom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vm {
+
+void SoftBloom::BuildKernel(Kernel& k, int inSize, int outSize,
+                            std::initializer_list<std::pair<float, float>> offsets) {
+    std::vector<std::vector<std::pair<int, float>>> taps(static_cast<size_t>(outSize));
+    const float scale = static_cast<float>(inSize) / static_cast<float>(outSize);
+    size_t most = 1;
+    for (int o = 0; o < outSize; ++o) {
+        auto& list = taps[static_cast<size_t>(o)];
+        auto add = [&](int index, float weight) {
+            if (weight == 0.f) return;
+            index = std::clamp(index, 0, inSize - 1);
+            for (auto& t : list)
+                if (t.first == index) {
+                    t.second += weight;
+                    return;
+                }
+            list.push_back({index, weight});
+        };
+        const float centre = (static_cast<float>(o) + 0.5f) * scale - 0.5f;
+        for (auto [offset, weight] : offsets) {
+            const float x = centre + offset;
+            const float a = std::floor(x), f = x - a;
+            add(static_cast<int>(a), weight * (1.f - f));
+            add(static_cast<int>(a) + 1, weight * f);
+        }
+        most = std::max(most, list.size());
+    }
+    k.size = static_cast<int>(most);
+    k.index.assign(most * static_cast<size_t>(outSize), 0);
+    k.weight.assign(k.index.size(), 0.f);
+    for (size_t o = 0; o < taps.size(); ++o)
+        for (size_t t = 0; t < taps[o].size(); ++t) {
+            k.index[o * most + t] = taps[o][t].first;
+            k.weight[o * most + t] = taps[o][t].second;
+        }
+}
+
+void SoftBloom::Horizontal(const Kernel& k, const V4* in, const std::vector<uint8_t>& zero,
+                           int inW, int h, V4* out, int outW) {
+    const int n = k.size;
+    for (int r = 0; r < h; ++r) {
+        const V4* row = in + static_cast<size_t>(r) * inW;
+        V4* dst = out + static_cast<size_t>(r) * outW;
+        if (zero[static_cast<size_t>(r)]) {
+            std::fill(dst, dst + outW, V4{});
+            continue;
+        }
+        const int* index = k.index.data();
+        const float* weight = k.weight.data();
+        for (int o = 0; o < outW; ++o, index += n, weight += n) {
+            V4 s = row[index[0]] * weight[0];
+            for (int t = 1; t < n; ++t) s += row[index[t]] * weight[t];
+            dst[o] = s;
+        }
+    }
+}
+
+void SoftBloom::ZeroRows(const V4* in, int w, int h, std::vector<uint8_t>& zero) {
+    zero.assign(static_cast<size_t>(h), 1);
+    for (int r = 0; r < h; ++r) {
+        const V4* row = in + static_cast<size_t>(r) * w;
+        V4 any = {0, 0, 0, 0};
+        for (int x = 0; x < w; ++x) any += row[x];  // all texels are >= 0
+        zero[static_cast<size_t>(r)] = any[0] + any[1] + any[2] == 0.f;
+    }
+}
+
+void SoftBloom::Vertical(const Kernel& k, const V4* in, const std::vector<uint8_t>& zero, int w,
+                         V4* out, int outH, float scale) {
+    const int n = k.size;
+    for (int o = 0; o < outH; ++o) {
+        V4* dst = out + static_cast<size_t>(o) * w;
+        for (int t = 0; t < n; ++t) {
+            const int index = k.index[static_cast<size_t>(o) * n + t];
+            const float weight = k.weight[static_cast<size_t>(o) * n + t] * scale;
+            if (weight == 0.f || zero[static_cast<size_t>(index)]) continue;
+            const V4* row = in + static_cast<size_t>(index) * w;
+            for (int x = 0; x < w; ++x) dst[x] += row[x] * weight;
+        }
+    }
+}
+
+void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    const int w1 = std::max(1, w / 2), h1 = std::max(1, h / 2);
+    if (w != w_ || h != h_) {
+        w_ = w, h_ = h, w1_ = w1, h1_ = h1;
+        BuildKernel(downX0_, w, w1, {{0.f, 1.f}});
+        BuildKernel(downX1_, w, w1, {{-1.f, 1.f}, {1.f, 1.f}});
+        BuildKernel(downY0_, h, h1, {{0.f, 1.f}});
+        BuildKernel(downY1_, h, h1, {{-1.f, 1.f}, {1.f, 1.f}});
+        BuildKernel(upX0_, w1, w, {{0.f, 1.f}});
+        BuildKernel(upX2_, w1, w, {{-2.f, 1.f}, {2.f, 1.f}});
+        BuildKernel(upX1_, w1, w, {{-1.f, 1.f}, {1.f, 1.f}});
+        BuildKernel(upY0_, h1, h, {{0.f, 1.f}});
+        BuildKernel(upY2_, h1, h, {{-2.f, 1.f}, {2.f, 1.f}});
+        BuildKernel(upY1_, h1, h, {{-1.f, 1.f}, {1.f, 1.f}});
+        sums_.assign(static_cast<size_t>(w + 2) * 3, 0);
+        corners_.assign(static_cast<size_t>(w + 1) * (h + 1), V4{});
+        zeros_.assign(static_cast<size_t>(w + 1), V4{});
+        darkCorners_.assign(static_cast<size_t>(h + 1), 1);
+        level0_.assign(static_cast<size_t>(w) * h, V4{});
+        level1_.assign(static_cast<size_t>(w1) * h1, V4{});
+        rowsA_.assign(static_cast<size_t>(std::max(w1 * h, w * h1)), V4{});
+        rowsB_.assign(rowsA_.size(), V4{});
+        rowsC_.assign(rowsA_.size(), V4{});
+        out_.assign(static_cast<size_t>(w) * h * 4, 255);
+    }
+
+    // The bright pass: four bilinear taps half a texel off each texel's centre, i.e. at the
+    // corners between texels, each the mean of the four texels round a corner. Corner
+    // (a, b) lies between texels a - 1 and a, b - 1 and b (clamped at the edges).
+    const float threshold = filter[0], knee = filter[1], kneeWidth = filter[2], curve = filter[3];
+    // A texel whose brightest channel is at most this gives no corner any light.
+    const int dark = static_cast<int>(std::floor(std::min(knee, threshold) * 255.f));
+    constexpr float kMean = 1.f / (4.f * 255.f);
+    // Channel planes of one row of corners (padded to whole vectors), four corners at once.
+    const int lanes = (w + 1 + 3) / 4;
+    planes_.resize(static_cast<size_t>(lanes) * 3);
+    V4* pr = planes_.data();
+    V4* pg = pr + lanes;
+    V4* pb = pg + lanes;
+    const V4 zero = {0, 0, 0, 0}, vKnee = {knee, knee, knee, knee},
+             vWidth = {kneeWidth, kneeWidth, kneeWidth, kneeWidth},
+             vThreshold = {threshold, threshold, threshold, threshold},
+             tiny = {0.00001f, 0.00001f, 0.00001f, 0.00001f};
+    // Rows of the source with a texel bright enough to light a corner.
+    brightRows_.assign(static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = rgba + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x, p += 4)
+            if (p[0] > dark || p[1] > dark || p[2] > dark) {
+                brightRows_[static_cast<size_t>(y)] = 1;
+                break;
+            }
+    }
+    for (int b = 0; b <= h; ++b) {
+        const int y0 = std::max(0, b - 1), y1 = std::min(h - 1, b);
+        const bool anyBright = brightRows_[static_cast<size_t>(y0)] || brightRows_[static_cast<size_t>(y1)];
+        darkCorners_[static_cast<size_t>(b)] = !anyBright;
+        if (!anyBright) continue;
+        const uint8_t* r0 = rgba + static_cast<size_t>(y0) * w * 4;
+        const uint8_t* r1 = rgba + static_cast<size_t>(y1) * w * 4;
+        V4* row = corners_.data() + static_cast<size_t>(b) * (w + 1);
+        // Columns of the two rows summed (texel a at a + 1, both edges repeated).
+        for (int a = 0; a < w; ++a) {
+            const uint8_t* p = r0 + a * 4;
+            const uint8_t* q = r1 + a * 4;
+            sums_[3 * (a + 1)] = p[0] + q[0];
+            sums_[3 * (a + 1) + 1] = p[1] + q[1];
+            sums_[3 * (a + 1) + 2] = p[2] + q[2];
+        }
+        for (int c = 0; c < 3; ++c) {
+            sums_[c] = sums_[3 + c];
+            sums_[3 * (w + 1) + c] = sums_[3 * w + c];
+        }
+        float* fr = reinterpret_cast<float*>(pr);
+        float* fg = reinterpret_cast<float*>(pg);
+        float* fb = reinterpret_cast<float*>(pb);
+        for (int a = 0; a <= w; ++a) {
+            const int* s0 = &sums_[3 * a];
+            fr[a] = static_cast<float>(s0[0] + s0[3]) * kMean;
+            fg[a] = static_cast<float>(s0[1] + s0[4]) * kMean;
+            fb[a] = static_cast<float>(s0[2] + s0[5]) * kMean;
+        }
+        for (int l = 0; l < lanes; ++l) {
+            V4 br = pr[l] > pg[l] ? pr[l] : pg[l];
+            br = br > pb[l] ? br : pb[l];
+            V4 rq = br - vKnee;
+            rq = rq < zero ? zero : rq;
+            rq = rq > vWidth ? vWidth : rq;
+            rq = rq * rq * curve;
+            const V4 over = br - vThreshold;
+            V4 k = (rq > over ? rq : over) / (br > tiny ? br : tiny);
+            k = br > vKnee || br > vThreshold ? k : zero;
+            pr[l] *= k;
+            pg[l] *= k;
+            pb[l] *= k;
+        }
+        for (int a = 0; a <= w; ++a) row[a] = V4{fr[a], fg[a], fb[a], 0.f};
+    }
+    // Rows of texels between two dark rows of corners are zero, and so are their rows after
+    // the horizontal passes; the vertical ones skip them.
+    zeroA_.assign(static_cast<size_t>(h), 0);
+    for (int j = 0; j < h; ++j) {
+        const V4* c0 = corners_.data() + static_cast<size_t>(j) * (w + 1);
+        const V4* c1 = c0 + (w + 1);
+        V4* dst = level0_.data() + static_cast<size_t>(j) * w;
+        if (darkCorners_[static_cast<size_t>(j)] && darkCorners_[static_cast<size_t>(j) + 1]) {
+            zeroA_[static_cast<size_t>(j)] = 1;
+            std::fill(dst, dst + w, zero);
+            continue;
+        }
+        const V4* a0 = darkCorners_[static_cast<size_t>(j)] ? zeros_.data() : c0;
+        const V4* a1 = darkCorners_[static_cast<size_t>(j) + 1] ? zeros_.data() : c1;
+        for (int i = 0; i < w; ++i) dst[i] = (a0[i] + a0[i + 1] + a1[i] + a1[i + 1]) * 0.25f;
+    }
+
+    // Halving: the centre tap four times and the four diagonal ones, an eighth each. The
+    // diagonal taps are (left + right columns) x (row below + row above).
+    std::fill(level1_.begin(), level1_.end(), V4{});
+    Horizontal(downX0_, level0_.data(), zeroA_, w, h, rowsA_.data(), w1);
+    Horizontal(downX1_, level0_.data(), zeroA_, w, h, rowsB_.data(), w1);
+    Vertical(downY0_, rowsA_.data(), zeroA_, w1, level1_.data(), h1, 4.f / 8.f);
+    Vertical(downY1_, rowsB_.data(), zeroA_, w1, level1_.data(), h1, 1.f / 8.f);
+
+    // Back up, added onto the bright pass: a tent of the four taps two texels out along the
+    // axes and the four diagonal ones at twice the weight, over twelve.
+    ZeroRows(level1_.data(), w1, h1, zeroB_);
+    Horizontal(upX2_, level1_.data(), zeroB_, w1, h1, rowsA_.data(), w);
+    Horizontal(upX0_, level1_.data(), zeroB_, w1, h1, rowsB_.data(), w);
+    Horizontal(upX1_, level1_.data(), zeroB_, w1, h1, rowsC_.data(), w);
+    Vertical(upY0_, rowsA_.data(), zeroB_, w, level0_.data(), h, 1.f / 12.f);
+    Vertical(upY2_, rowsB_.data(), zeroB_, w, level0_.data(), h, 1.f / 12.f);
+    Vertical(upY1_, rowsC_.data(), zeroB_, w, level0_.data(), h, 2.f / 12.f);
+
+    // A row stays zero when it was and no row of the way back up reaches it.
+    for (int j = 0; j < h; ++j) {
+        bool reached = false;
+        for (const Kernel* k : {&upY0_, &upY2_, &upY1_})
+            for (int t = 0; t < k->size; ++t) {
+                const size_t at = static_cast<size_t>(j) * k->size + t;
+                reached = reached || (k->weight[at] != 0.f && !zeroB_[k->index[at]]);
+            }
+        uint8_t* o = out_.data() + static_cast<size_t>(j) * w * 4;
+        if (zeroA_[static_cast<size_t>(j)] && !reached) {
+            for (int i = 0; i < w; ++i, o += 4) o[0] = o[1] = o[2] = 0;
+            continue;
+        }
+        Quantize(level0_.data() + static_cast<size_t>(j) * w, w, o);
+    }
+}
+
+void SoftBloom::Quantize(const V4* in, int n, uint8_t* o) {
+    using V4i = int __attribute__((vector_size(16)));
+    const V4 lo = {0, 0, 0, 0}, hi = {255, 255, 255, 255}, half = {0.5f, 0.5f, 0.5f, 0.5f};
+    for (const V4* end = in + n; in < end; ++in) {
+        const V4 v = *in;
+        V4 s = v * 255.f + half;
+        s = s < lo ? lo : s;
+        s = s > hi ? hi : s;
+        const V4i q = __builtin_convertvector(s, V4i);
+        o[0] = static_cast<uint8_t>(q[0]);
+        o[1] = static_cast<uint8_t>(q[1]);
+        o[2] = static_cast<uint8_t>(q[2]);
+        o += 4;
+    }
+}
+
+}  // namespace vm
