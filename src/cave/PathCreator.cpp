@@ -37,7 +37,7 @@ constexpr float kStartCaveHeight = 50.f;
 // Of the broad-phase proxies a recycle moves (one per edge of the two walls' new segment,
 // 16 at the shipped resolution), how many move in the recycling frame, which also builds
 // the segment and its meshes; the rest move at the next step.
-constexpr size_t kProxiesMovedAtOnce = 5;
+constexpr size_t kProxiesMovedAtOnce = 6;
 // A recycle's meshes are sent this many frames after it: after the step that moves the rest
 // of its proxies.
 constexpr int kMeshDelayFrames = 2;
