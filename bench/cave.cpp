@@ -151,7 +151,8 @@ BENCHMARK(BM_SegmentWithRingAndObject)->Unit(benchmark::kMicrosecond);
 // segment a chain of its 8 samples and a chain joining it to the next segment, each with a
 // reversed twin (chains block one side only). Each iteration destroys the oldest segment's
 // four fixtures per wall, makes four new ones past the far end and steps: what a recycle
-// must ask of Box2D's broad phase, by its public calls.
+// must ask of Box2D's broad phase, by its public calls. (The engine's chains block from
+// both sides on their own, with one proxy per edge, so a recycle asks half of that.)
 void BM_Box2DSegmentSwap(benchmark::State& state) {
     constexpr int kSegments = 25, kSamples = 8;
     constexpr float kAlongX = 10;

@@ -14,6 +14,7 @@
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/physics/Physics2D.h"
 #include "platform/render/Renderers.h"
 #include "run/GameController.h"
 
@@ -33,6 +34,13 @@ constexpr int32_t kCaveTypePeriod = 50;
 constexpr Vec2 kStartPoint{-60.f, -7.5f};
 constexpr Vec2 kSecondPoint{-40.f, -7.5f};
 constexpr float kStartCaveHeight = 50.f;
+// Of the broad-phase proxies a recycle moves (one per edge of the two walls' new segment,
+// 16 at the shipped resolution), how many move in the recycling frame, which also builds
+// the segment and its meshes; the rest move at the next step.
+constexpr size_t kProxiesMovedAtOnce = 6;
+// A recycle's meshes are sent this many frames after it: after the step that moves the rest
+// of its proxies.
+constexpr int kMeshDelayFrames = 2;
 }  // namespace
 
 void PathCreator::Awake() {
@@ -53,6 +61,7 @@ void PathCreator::Start() {
 
 void PathCreator::Update() {
     if (ifDuplicate_) return;
+    if (meshesDueIn_ > 0 && --meshesDueIn_ == 0) PublishWallMeshes();
     PathTreadmill();
 }
 
@@ -77,6 +86,7 @@ void PathCreator::InitializePathVariables() {
 }
 
 void PathCreator::ResetPath() {
+    meshesDueIn_ = 0;  // the walls are built anew
     StopAllRoutines();
     meteorRoutines_.clear();
     pathPointCollection.clear();
@@ -118,9 +128,10 @@ void PathCreator::IntializePath() {
     makeShape(ground, pathPrefabCollection.pathPrefab, "ground");
     makeShape(ceiling, pathPrefabCollection.cavePrefab, "ceiling");
     // Most of a recycle is Box2D moving the rewritten chain parts in its broad phase: the
-    // ceiling's parts move at the start of the next step, so a recycle's work falls half in
-    // its own frame and half in the next.
-    if (EdgeCollider2D* c = ceiling.collider.Get()) c->deferBroadPhaseMoves = true;
+    // parts wait, and PublishWalls moves some of them, so that a recycle's work falls
+    // evenly in its own frame and the next one's step.
+    for (CaveWall* w : {&ground, &ceiling})
+        if (EdgeCollider2D* c = w->collider.Get()) c->deferBroadPhaseMoves = true;
     pointsPerSet = resolution + 1;
     caveType = CaveType::none;
     pathPointCollection.reserve(static_cast<size_t>(maxPoints) + 1);
@@ -135,6 +146,9 @@ void PathCreator::PathBuilder() {
     auto* progression = PathProgression::Instance.Get();
     if (!progression) return;
     bool built = false;
+    // Meshes still waiting take the lists before they change.
+    if (meshesDueIn_ > 0 && static_cast<int32_t>(pathPointCollection.size()) < maxPoints)
+        PublishWallMeshes();
     while (static_cast<int32_t>(pathPointCollection.size()) < maxPoints) {
         AddingBasePoints();
         progression->IncrementSegmentCounter();
@@ -149,8 +163,22 @@ void PathCreator::PathBuilder() {
 }
 
 void PathCreator::PublishWalls() {
-    ground.Publish(look);
-    ceiling.Publish(look);
+    if (!ifPathLoopReady) {  // a run's first segments: all at once
+        ground.Publish(look);
+        ceiling.Publish(look);
+        return;
+    }
+    ground.PublishCollider();
+    ceiling.PublishCollider();
+    if (PhysicsWorld* w = PhysicsWorld::Of(scene()))
+        w->MoveWaitingChainProxies(kProxiesMovedAtOnce);
+    meshesDueIn_ = kMeshDelayFrames;
+}
+
+void PathCreator::PublishWallMeshes() {
+    ground.PublishMeshes(look);
+    ceiling.PublishMeshes(look);
+    meshesDueIn_ = 0;
 }
 
 void PathCreator::AddingBasePoints() {

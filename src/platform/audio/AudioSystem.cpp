@@ -58,6 +58,10 @@ AudioSystem::AudioSystem()
 }
 
 AudioSystem::~AudioSystem() {
+    if (opener_.joinable()) {
+        opener_.join();
+        if (openedDevice_) SDL_CloseAudioDevice(openedDevice_);  // opened, never started
+    }
     if (device_) SDL_CloseAudioDevice(device_);  // waits for a callback under way
     stop_.store(true);
     if (baker_.joinable()) baker_.join();
@@ -73,16 +77,12 @@ void AudioSystem::ReleaseSlot(int slot) {
     if (g_current && slot >= 0 && slot < AudioEngine::kMaxVoices) g_current->used_[slot] = 0;
 }
 
-bool AudioSystem::OpenDevice() {
-    if (device_) return true;
-    static bool said = false;
-    auto fail = [&](const std::string& why) {
-        if (!said) Log::Warning("no sound device (" + why + "): playing silent");
-        said = true;
-        return false;
-    };
+uint32_t AudioSystem::OpenPaused(std::string& why) {
     QuietAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+        return 0;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = AudioEngine::kRate;
     want.format = AUDIO_F32SYS;
@@ -91,14 +91,54 @@ bool AudioSystem::OpenDevice() {
     want.callback = &AudioSystem::DeviceCallback;
     want.userdata = this;
     // No changes allowed: SDL converts if the hardware wants another format.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device_) return fail(SDL_GetError());
+    const uint32_t device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device) why = SDL_GetError();
+    openedSamples_ = have.samples;
+    return device;
+}
+
+bool AudioSystem::Start(uint32_t device, const std::string& why) {
+    static bool said = false;
+    if (!device) {
+        if (!said) Log::Warning("no sound device (" + why + "): playing silent");
+        said = true;
+        return false;
+    }
+    device_ = device;
     stop_.store(false);
     if (kWorker) baker_ = std::thread([this] { BakeLoop(); });
     SDL_PauseAudioDevice(device_, 0);
-    Log::Debug("sound device open: 48000 Hz stereo, " + std::to_string(have.samples) +
+    Log::Debug("sound device open: 48000 Hz stereo, " + std::to_string(openedSamples_) +
                " frames a buffer");
     return true;
+}
+
+bool AudioSystem::OpenDevice() {
+    TakeOpened();
+    if (device_) return true;
+    std::string why;
+    const uint32_t device = OpenPaused(why);
+    return Start(device, why);
+}
+
+void AudioSystem::OpenDeviceInBackground() {
+    if (device_ || opener_.joinable()) return;
+    if (!kWorker) {
+        OpenDevice();
+        return;
+    }
+    opener_ = std::thread([this] {
+        openedDevice_ = OpenPaused(openedWhy_);
+        opened_.store(true, std::memory_order_release);
+    });
+}
+
+void AudioSystem::TakeOpened() {
+    if (!opener_.joinable()) return;
+    opener_.join();
+    const uint32_t device = openedDevice_;
+    openedDevice_ = 0;
+    Start(device, openedWhy_);
 }
 
 void AudioSystem::DeviceCallback(void* user, unsigned char* stream, int len) {
@@ -326,6 +366,7 @@ double AudioSystem::Rms(const Meter& from, const Meter& to) {
 }
 
 void AudioSystem::EndFrame() {
+    if (opened_.exchange(false, std::memory_order_acquire)) TakeOpened();
     Publish();
     if (device_) {
         if (!kWorker) BakeNext(kFrameChunk);
@@ -343,7 +384,12 @@ void AudioSystem::EndFrame() {
 
 AudioSystem& AttachAudio(Scene& scene, bool openDevice, const std::string& captureTo) {
     auto* a = scene.EmplaceSystem<AudioSystem>();
-    if (openDevice) a->OpenDevice();
+    // A capture starts from a device that is already there; otherwise the device may come
+    // up while the scene is built and the first frame drawn.
+    if (openDevice && captureTo.empty())
+        a->OpenDeviceInBackground();
+    else if (openDevice)
+        a->OpenDevice();
     if (!captureTo.empty() && !a->StreamCaptureTo(captureTo))
         Log::Error("--audio-out " + captureTo + ": cannot be written");
     return *a;

@@ -29,6 +29,10 @@ class AudioSystem : public SceneSystem {
 
     // Opens the default sound device. When there is none, says so once and stays silent.
     bool OpenDevice();
+    // The same on a thread of its own (a sound server can take a while to answer): the
+    // device is taken into use at the end of the first frame after it is open; until then
+    // the game plays silent. OpenDevice waits for it.
+    void OpenDeviceInBackground();
     bool hasDevice() const { return device_ != 0; }
 
     // Keeps everything mixed from now on (interleaved stereo, 48 kHz).
@@ -60,6 +64,11 @@ class AudioSystem : public SceneSystem {
 
   private:
     static void DeviceCallback(void* self, unsigned char* stream, int len);
+    // Opens the device paused (any thread); its id, or 0 with `why` set.
+    uint32_t OpenPaused(std::string& why);
+    // Starts a device opened by OpenPaused (main thread).
+    bool Start(uint32_t device, const std::string& why);
+    void TakeOpened();  // waits for the opening thread and starts what it opened
     void BakeLoop();
     // Makes a chunk of the clip needed most; false when every clip is made.
     bool BakeNext(size_t frames);
@@ -70,6 +79,11 @@ class AudioSystem : public SceneSystem {
     std::vector<char> used_;  // per slot
     uint32_t device_ = 0;
     std::thread baker_;
+    std::thread opener_;  // OpenDeviceInBackground, until taken
+    std::atomic<bool> opened_{false};
+    uint32_t openedDevice_ = 0;  // written by the opener before `opened_`
+    std::string openedWhy_;
+    int openedSamples_ = 0;  // the device's buffer, in frames
     size_t madeCount_ = ~size_t(0);  // clips registered when all were last found made
     std::atomic<bool> stop_{false};
     bool capturing_ = false;

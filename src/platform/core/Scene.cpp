@@ -134,6 +134,7 @@ void Scene::Activate(Component* c) {
     }
     if (c->enabled_ && !c->live_) {
         c->live_ = true;
+        NoteLive(c, +1);
         Enlist(c);
         if (!c->started_ && !c->startQueued_) {
             c->startQueued_ = true;
@@ -146,6 +147,7 @@ void Scene::Activate(Component* c) {
 void Scene::Deactivate(Component* c) {
     if (c->live_) {
         c->live_ = false;
+        NoteLive(c, -1);
         phasesDirty_ = true;
         c->OnDisable();
     }
@@ -230,6 +232,7 @@ void Scene::DestroyComponentNow(Component* c) {
     SceneObject* o = c->owner_;
     if (c->live_) {
         c->live_ = false;
+        NoteLive(c, -1);
         phasesDirty_ = true;
         c->OnDisable();
     }
@@ -452,6 +455,10 @@ void Scene::RunStarts() {
 
 void Scene::Compact() {
     if (!componentsDirty_) return;
+    // The walk is over every component: wait until the holes are a fair part of the list
+    // (effects and meteors die most frames). Nothing walks the list in the meantime.
+    const size_t holes = components_.size() - liveComponents_;
+    if (holes < std::max<size_t>(kCompactHoles, liveComponents_ / 4)) return;
     size_t w = 0;
     for (size_t r = 0; r < components_.size(); ++r) {
         if (Component* c = components_[r]) {

@@ -10,6 +10,7 @@
 // many Box2D contacts it has (a chain touches with several edges). A collider that leaves
 // the world (disabled, deactivated, destroyed, or its body disabled) reports its trigger
 // exits at once, while its own object's components are still there to hear them.
+#include <cstddef>
 #include <memory>
 
 #include "../core/Scene.h"
@@ -32,6 +33,10 @@ class PhysicsWorld : public SceneSystem {
     static PhysicsWorld* Instance();
 
     void PhysicsStep(float dt) override;
+    // Moves up to `count` of the broad-phase proxies that chain parts rewritten by edge
+    // colliders with deferBroadPhaseMoves wait to move, oldest first; the rest move at the
+    // start of the next step (or before anything else changes the world).
+    void MoveWaitingChainProxies(size_t count);
     b2World& world();
     size_t contactCount() const;  // live Box2D contacts (for benchmarks and tests)
     size_t bodyCount() const;     // Box2D bodies, own static bodies of colliders included

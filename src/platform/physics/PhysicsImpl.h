@@ -9,6 +9,7 @@
 // their exits then, since its components may not be there after the next step.
 #include <box2d/box2d.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "../core/Ref.h"
@@ -88,10 +89,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // fixture, body and step call here flushes them first), so Box2D sees the same changes
     // in the same order as if they had moved at once.
     std::vector<b2Fixture*> pendingChainMoves;
+    size_t pendingHead = 0, pendingProxy = 0;  // the next proxy to move: fixture, child
     void FlushChainMoves() {
-        if (!pendingChainMoves.empty()) MovePendingChains();
+        if (!pendingChainMoves.empty()) MovePendingChains(SIZE_MAX);
     }
-    void MovePendingChains();
+    // Moves up to `count` of the waiting proxies, in order.
+    void MovePendingChains(size_t count);
     // Box2D's b2Body::DestroyFixture and b2World::DestroyBody, minding the lists above.
     void DestroyFixture(b2Fixture* f);
     void DestroyBody(b2Body* b);

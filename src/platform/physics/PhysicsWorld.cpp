@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "../core/SceneObject.h"
@@ -54,6 +55,85 @@ template struct PrivateMember<MoveBuffer, &b2BroadPhase::m_moveBuffer>;
 template struct PrivateMember<MoveCount, &b2BroadPhase::m_moveCount>;
 template struct PrivateMember<Tree, &b2BroadPhase::m_tree>;
 
+// Box2D's chain edges collide on one side only. The chains of EdgeCollider2D (the chain
+// fixtures that carry a collider) block from both: their contacts with circles and polygons
+// collide as Box2D's one-sided edge does from whichever side the other shape is on (the
+// edge turned round when it is behind), as a chain and a reversed copy of it would,
+// with one broad-phase proxy per edge instead of two. The contact types are swapped in
+// Box2D's table of contact makers, which it keeps to itself.
+struct ContactMakers {
+    using type = b2ContactRegister (*)[b2Shape::e_typeCount][b2Shape::e_typeCount];
+    friend type Get(ContactMakers);
+};
+struct ContactMakersReady {
+    using type = bool*;
+    friend type Get(ContactMakersReady);
+};
+struct MakeContactMakers {
+    using type = void (*)();
+    friend type Get(MakeContactMakers);
+};
+template struct PrivateMember<ContactMakers, &b2Contact::s_registers>;
+template struct PrivateMember<ContactMakersReady, &b2Contact::s_initialized>;
+template struct PrivateMember<MakeContactMakers, &b2Contact::InitializeRegisters>;
+
+template <typename Shape, void (*Collide)(b2Manifold*, const b2EdgeShape*, const b2Transform&,
+                                          const Shape*, const b2Transform&)>
+class TwoSidedChainContact : public b2Contact {
+  public:
+    static b2Contact* Create(b2Fixture* a, int32 ia, b2Fixture* b, int32 ib,
+                             b2BlockAllocator* allocator) {
+        void* memory = allocator->Allocate(sizeof(TwoSidedChainContact));
+        return new (memory) TwoSidedChainContact(a, ia, b, ib);
+    }
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator) {
+        static_cast<TwoSidedChainContact*>(contact)->~TwoSidedChainContact();
+        allocator->Free(contact, sizeof(TwoSidedChainContact));
+    }
+
+  private:
+    TwoSidedChainContact(b2Fixture* a, int32 ia, b2Fixture* b, int32 ib)
+        : b2Contact(a, ia, b, ib) {}
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override {
+        b2EdgeShape edge;
+        static_cast<b2ChainShape*>(m_fixtureA->GetShape())->GetChildEdge(&edge, m_indexA);
+        const auto* other = static_cast<const Shape*>(m_fixtureB->GetShape());
+        Collide(manifold, &edge, xfA, other, xfB);
+        if (manifold->pointCount > 0 || m_fixtureA->GetUserData().pointer == 0) return;
+        std::swap(edge.m_vertex1, edge.m_vertex2);
+        std::swap(edge.m_vertex0, edge.m_vertex3);
+        Collide(manifold, &edge, xfA, other, xfB);
+        // Points from the back keep their own ids, so that a shape crossing over starts
+        // afresh there rather than with the impulses of the front.
+        for (int32 i = 0; i < manifold->pointCount; ++i) manifold->points[i].id.cf.indexA |= 0x80;
+    }
+};
+
+void UseTwoSidedChains() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (!*Get(ContactMakersReady{})) {
+        Get(MakeContactMakers{})();
+        *Get(ContactMakersReady{}) = true;
+    }
+    auto& makers = *Get(ContactMakers{});
+    auto use = [&makers](b2Shape::Type other, b2ContactCreateFcn* create,
+                         b2ContactDestroyFcn* destroy) {
+        for (b2ContactRegister* r :
+             {&makers[b2Shape::e_chain][other], &makers[other][b2Shape::e_chain]}) {
+            r->createFcn = create;
+            r->destroyFcn = destroy;
+        }
+    };
+    using WithCircle = TwoSidedChainContact<b2CircleShape, b2CollideEdgeAndCircle>;
+    using WithPolygon = TwoSidedChainContact<b2PolygonShape, b2CollideEdgeAndPolygon>;
+    use(b2Shape::e_circle, WithCircle::Create, WithCircle::Destroy);
+    use(b2Shape::e_polygon, WithPolygon::Create, WithPolygon::Destroy);
+}
+// Before main, so that no contact of any world is made by one maker and freed by another.
+const bool kTwoSidedChains = (UseTwoSidedChains(), true);
+
 b2BroadPhase& BroadPhaseOf(b2World& world) {
     return const_cast<b2ContactManager&>(world.GetContactManager()).m_broadPhase;
 }
@@ -82,6 +162,7 @@ void AdoptColliders(SceneObject& o) {
 }  // namespace
 
 PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
+    UseTwoSidedChains();
     world.SetContactListener(this);
     bodies.reserve(256);
     enabledBodies.reserve(256);
@@ -131,7 +212,7 @@ void PhysicsWorld::Impl::ReindexPairs() {
     }
 }
 
-void PhysicsWorld::Impl::MovePendingChains() {
+void PhysicsWorld::Impl::MovePendingChains(size_t count) {
     // A rewritten chain part moves its proxies as the fixtures of a body moved in place do
     // (b2Fixture::Synchronize with the same transform twice: each proxy in turn, in order),
     // so that the tree and the contacts found come out as they would for new fixtures; and
@@ -139,20 +220,28 @@ void PhysicsWorld::Impl::MovePendingChains() {
     // new fixture.
     b2BroadPhase& broadPhase = BroadPhaseOf(world);
     const b2Vec2 still(0, 0);
-    for (b2Fixture* f : pendingChainMoves) {
+    if (count > 0) world.*Get(NewContactsFlag{}) = true;
+    for (; count > 0 && pendingHead < pendingChainMoves.size(); ++pendingHead, pendingProxy = 0) {
+        b2Fixture* f = pendingChainMoves[pendingHead];
         b2FixtureProxy* proxies = f->*FixtureAccess::Proxies();
-        const int32 count = f->*FixtureAccess::ProxyCount();
+        const auto n = static_cast<size_t>(f->*FixtureAccess::ProxyCount());
         const b2Transform& xf = f->GetBody()->GetTransform();
-        for (int32 j = 0; j < count; ++j) {
-            b2FixtureProxy& proxy = proxies[j];
+        for (; count > 0 && pendingProxy < n; ++pendingProxy, --count) {
+            b2FixtureProxy& proxy = proxies[pendingProxy];
             f->GetShape()->ComputeAABB(&proxy.aabb, xf, proxy.childIndex);
             broadPhase.MoveProxy(proxy.proxyId, proxy.aabb, still);
         }
+        if (pendingProxy < n) break;  // the rest of this part waits
         // Only an optimisation: with too many between steps, the rest is queried as usual.
         if (movedChains.size() < movedChains.capacity()) movedChains.push_back(f);
     }
+    if (pendingHead < pendingChainMoves.size()) return;
     pendingChainMoves.clear();
-    world.*Get(NewContactsFlag{}) = true;
+    pendingHead = pendingProxy = 0;
+}
+
+void PhysicsWorld::MoveWaitingChainProxies(size_t count) {
+    impl_->MovePendingChains(count);
 }
 
 void PhysicsWorld::Impl::DestroyFixture(b2Fixture* f) {
@@ -186,7 +275,7 @@ void PhysicsWorld::Impl::SkipLonelyChainQueries() {
         }
     };
     lonelyChains.clear();
-    // A chain's reversed twin comes right after it, with the same box: asked once.
+    // Parts in a row with the same box on the same body are asked about once.
     b2AABB last;
     last.lowerBound.SetZero();
     last.upperBound.SetZero();
@@ -475,8 +564,7 @@ void PhysicsWorld::Impl::SyncMovedBodies() {
             continue;
         }
         const b2Vec2 np = p != rb->syncedPosition_ ? b2Vec2(p.x, p.y) : b->GetPosition();
-        const float na =
-            deg != rb->syncedAngle_ || angleFree ? deg * kDegToRad : b->GetAngle();
+        const float na = deg != rb->syncedAngle_ || angleFree ? deg * kDegToRad : b->GetAngle();
         b->SetTransform(np, na);
         b->SetAwake(true);
         rb->syncedPosition_ = p;

@@ -208,13 +208,26 @@ void DrawObject(const SceneObject& obj, const ui::Node& parent, float alpha, Pai
 // the object itself, which is the reverse of the draw order.
 Graphic* HitObject(const SceneObject& obj, const ui::Node& parent, Vec2 p, bool root) {
     if (!obj.activeInHierarchy()) return nullptr;
+    uint16_t kinds = 0;
+    for (const auto& c : obj.components()) kinds |= c->kinds();
+    if (kinds & ui::kKindCanvasGroup)
+        for (const auto& c : obj.components())
+            if (auto* g = CastComponent<CanvasGroup>(c.get());
+                g && g->enabled() && !g->blocksRaycasts)
+                return nullptr;
+    const auto& children = obj.transform().children();
+    // A leaf without a graphic that takes touches cannot be hit: its rect is not needed.
+    if (children.empty()) {
+        bool target = false;
+        if (kinds & ui::kKindGraphic)
+            for (const auto& c : obj.components())
+                if (auto* g = CastComponent<Graphic>(c.get());
+                    g && g->isActiveAndEnabled() && g->raycastTarget)
+                    target = true;
+        if (!target) return nullptr;
+    }
     const ui::Node n =
         root ? ui::CanvasNode(*obj.GetComponent<Canvas>()) : ui::ChildNode(parent, obj);
-    for (const auto& c : obj.components())
-        if (auto* g = CastComponent<CanvasGroup>(c.get());
-            g && g->enabled() && !g->blocksRaycasts)
-            return nullptr;
-    const auto& children = obj.transform().children();
     for (size_t i = children.size(); i-- > 0;)
         if (Graphic* g = HitObject(children[i]->gameObject(), n, p, false)) return g;
     const auto& comps = obj.components();
@@ -298,6 +311,8 @@ Selectable* UISystem::SelectableFor(Graphic* g) const {
 }
 
 Selectable* UISystem::SelectableAt(Vec2 screenPoint) const {
+    // With no live control in the scene nothing can be pressed (a run's HUD has none).
+    if (scene_.liveOfKind(ui::kKindSelectable) == 0) return nullptr;
     Selectable* s = SelectableFor(Raycast(screenPoint));
     return s && s->IsInteractable() ? s : nullptr;
 }

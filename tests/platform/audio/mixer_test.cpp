@@ -378,6 +378,53 @@ TEST(AudioDevice, TheCallbackThreadMixesThePublishedSources) {
     unsetenv("SDL_DISKAUDIOFILE");
 }
 
+// A device opened on a thread of its own is taken into use at the end of a frame; a source
+// that started before it opened is heard from then on. A system that goes away while the
+// device is still opening waits for it and closes it.
+TEST(AudioDevice, ADeviceOpenedInTheBackgroundIsTakenAtAFramesEnd) {
+    test::TempDir dir;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", dir.File("device.raw").c_str(), 1);
+    {
+        Scene scene;
+        auto* audio = scene.EmplaceSystem<AudioSystem>();
+        audio->OpenDeviceInBackground();
+        auto clip = AudioClip::Register(std::make_shared<AudioClip>("early", 1, 24000, true, [] {
+            auto k = std::make_shared<size_t>(0);
+            return [k](float* out, size_t frames) {
+                for (size_t i = 0; i < frames; ++i, ++*k)
+                    out[i] = 0.4f * std::sin(2 * M_PI * 400 * double(*k) / 48000);
+            };
+        }));
+        auto* s = scene.CreateObject("Source")->AddComponent<AudioSource>();
+        s->clip = clip;
+        s->loop = true;
+        s->Play();
+        for (int i = 0; i < 3000 && !audio->hasDevice(); ++i) {
+            scene.Frame(1.f / 60.f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(audio->hasDevice());
+        EXPECT_TRUE(audio->OpenDevice());  // already open: nothing more to wait for
+        audio->StartCapture();
+        bool heard = false;
+        for (int i = 0; i < 3000 && !heard; ++i) {
+            scene.Frame(1.f / 60.f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto& c = audio->captured();
+            heard = c.size() / 2 >= 4800 && Rms(Channel(c, 0, c.size() / 2 - 4800)) > 0.25;
+        }
+        EXPECT_TRUE(heard);
+    }
+    {
+        Scene scene;
+        scene.EmplaceSystem<AudioSystem>()->OpenDeviceInBackground();
+    }
+    SDL_Quit();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
 // Long music that plays unheard (its mixer turned down) is made only once it is heard;
 // clips made ahead are made meanwhile.
 TEST(AudioDevice, AClipMadeWhenHeardWaitsUntilItIsHeard) {

@@ -103,10 +103,13 @@ std::vector<Vec2> VerticalLine(float x, float y0, float y1, int n) {
 
 // A body pushed against a chain by MovePosition, from either side (Box2D chains are
 // one-sided on their own), with a vertex right at the body's height so that two edges
-// touch it at once.
+// touch it at once. Circles and boxes (the rocket's shape) alike.
 TEST_F(PhysicsTest, MovePositionIntoEdgeChainCollidesOnceWithTheChainsTag) {
-    for (float dir : {1.f, -1.f}) {
+    for (int run = 0; run < 4; ++run) {
+        const float dir = run % 2 ? -1.f : 1.f;
+        const bool box = run >= 2;
         SCOPED_TRACE(dir);
+        SCOPED_TRACE(box ? "box" : "circle");
         log.clear();
         SceneObject* wall = Object("wall", "Cave", {0, 0});
         Record(wall);
@@ -115,7 +118,10 @@ TEST_F(PhysicsTest, MovePositionIntoEdgeChainCollidesOnceWithTheChainsTag) {
 
         SceneObject* rocket = Object("rocket", "Player", {0, 0});
         Body(rocket);
-        Shape<CircleCollider2D>(rocket, false);
+        if (box)
+            Shape<BoxCollider2D>(rocket, false, [](auto& b) { b.size = {1.f, 0.6f}; });
+        else
+            Shape<CircleCollider2D>(rocket, false);
         Record(rocket);
         Drive(rocket, {30.f * dir, 0});
         Run(90);  // 1.5 s: would reach 45 units without the wall
@@ -414,7 +420,8 @@ void Shift(std::vector<Vec2>& pts, int drop, int add, float wave = 0) {
 }
 
 // Box2D's view of a chain collider: each one-sided edge with its neighbours (ghost
-// vertices included), as x0 y0 .. x3 y3, sorted.
+// vertices included), as x0 y0 .. x3 y3, sorted; the chains of colliders collide from both
+// sides, so each edge also the other way round, as its contacts turn it.
 using Edges = std::vector<std::array<float, 8>>;
 Edges EdgesOf(PhysicsWorld& w, const Collider2D* c) {
     Edges out;
@@ -429,12 +436,14 @@ Edges EdgesOf(PhysicsWorld& w, const Collider2D* c) {
                 EXPECT_TRUE(e.m_oneSided);
                 out.push_back({e.m_vertex0.x, e.m_vertex0.y, e.m_vertex1.x, e.m_vertex1.y,
                                e.m_vertex2.x, e.m_vertex2.y, e.m_vertex3.x, e.m_vertex3.y});
+                out.push_back({e.m_vertex3.x, e.m_vertex3.y, e.m_vertex2.x, e.m_vertex2.y,
+                               e.m_vertex1.x, e.m_vertex1.y, e.m_vertex0.x, e.m_vertex0.y});
             }
         }
     std::sort(out.begin(), out.end());
     return out;
 }
-// The same for one chain through `pts` and its reversed twin, the ends continued straight.
+// The same for one chain through `pts`, both ways, the ends continued straight.
 Edges ChainEdges(std::vector<Vec2> pts) {
     Edges out;
     for (int pass = 0; pass < 2; ++pass) {
@@ -724,10 +733,11 @@ bool ProxiesFollowShapes(b2Body* body) {
 // one whose parts move at once, even when bodies are made, destroyed, parked, woken or
 // retyped between the shift and the step, and bodies lie on the new parts or fall onto
 // them: every step the tree, the contacts and their order, and every pose are the same.
+// Also when a few of the waiting proxies are moved right after the shift.
 TEST_F(PhysicsTest, ChainPartsMovedAtTheNextStepLeaveBox2DAsMovedAtOnce) {
-    std::vector<std::string> prints[2];
-    for (int deferred = 0; deferred < 2; ++deferred) {
-        SCOPED_TRACE(deferred ? "deferred" : "at once");
+    std::vector<std::string> prints[3];
+    for (int deferred = 0; deferred < 3; ++deferred) {
+        SCOPED_TRACE(deferred == 0 ? "at once" : deferred == 1 ? "deferred" : "partly deferred");
         Scene s;
         auto* w = s.EmplaceSystem<PhysicsWorld>(s);
         SceneObject* wall = s.CreateObject("wall");
@@ -752,6 +762,7 @@ TEST_F(PhysicsTest, ChainPartsMovedAtTheNextStepLeaveBox2DAsMovedAtOnce) {
         for (int i = 0; i < 40; ++i) {
             Shift(pts, 8, 8, 0.3f);
             edge->ShiftPoints(pts, 8);
+            if (deferred == 2) w->MoveWaitingChainProxies(static_cast<size_t>(i % 5));
             if (!ProxiesFollowShapes(wallBody)) ++stale;
             SceneObject* some = bodies[static_cast<size_t>(i) % bodies.size()];
             switch (i % 6) {
@@ -782,12 +793,14 @@ TEST_F(PhysicsTest, ChainPartsMovedAtTheNextStepLeaveBox2DAsMovedAtOnce) {
         // Only the waiting chain has proxies behind its shapes between a shift and the
         // step (not after every shift: a body made or changed meanwhile moves them first).
         if (deferred)
-            EXPECT_GT(stale, 10u);
+            EXPECT_GT(stale, 5u);
         else
             EXPECT_EQ(stale, 0u);
     }
-    ASSERT_EQ(prints[0].size(), prints[1].size());
-    for (size_t i = 0; i < prints[0].size(); ++i) EXPECT_EQ(prints[0][i], prints[1][i]) << i;
+    for (int k = 1; k < 3; ++k) {
+        ASSERT_EQ(prints[0].size(), prints[k].size());
+        for (size_t i = 0; i < prints[0].size(); ++i) EXPECT_EQ(prints[0][i], prints[k][i]) << i;
+    }
 }
 
 // Lists that are not a shift of the last one (or a shift the built chain cannot keep)
