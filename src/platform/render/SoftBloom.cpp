@@ -34,54 +34,57 @@ void SoftBloom::BuildKernel(Kernel& k, int inSize, int outSize,
     k.size = static_cast<int>(most);
     k.index.assign(most * static_cast<size_t>(outSize), 0);
     k.weight.assign(k.index.size(), 0.f);
+    k.first.assign(static_cast<size_t>(outSize), inSize);
+    k.end.assign(static_cast<size_t>(outSize), 0);
     for (size_t o = 0; o < taps.size(); ++o)
         for (size_t t = 0; t < taps[o].size(); ++t) {
             k.index[o * most + t] = taps[o][t].first;
             k.weight[o * most + t] = taps[o][t].second;
+            k.first[o] = std::min(k.first[o], taps[o][t].first);
+            k.end[o] = std::max(k.end[o], taps[o][t].first + 1);
         }
 }
 
-void SoftBloom::Horizontal(const Kernel& k, const V4* in, const std::vector<uint8_t>& zero,
-                           int inW, int h, V4* out, int outW) {
+void SoftBloom::Horizontal(const Kernel& k, const V4* in, const std::vector<Span>& inSpan,
+                           int inW, int h, V4* out, int outW, std::vector<Span>& outSpan) {
     const int n = k.size;
     for (int r = 0; r < h; ++r) {
+        const Span s = inSpan[static_cast<size_t>(r)];
+        Span& written = outSpan[static_cast<size_t>(r)];
+        written = {};
+        if (s.empty()) continue;
+        // The outputs whose taps reach into the span (both bounds grow with the output).
+        const int lo = static_cast<int>(
+            std::upper_bound(k.end.begin(), k.end.end(), s.lo) - k.end.begin());
+        const int hi = static_cast<int>(
+            std::lower_bound(k.first.begin(), k.first.end(), s.hi) - k.first.begin());
+        if (lo >= hi) continue;
+        written = {lo, hi};
         const V4* row = in + static_cast<size_t>(r) * inW;
         V4* dst = out + static_cast<size_t>(r) * outW;
-        if (zero[static_cast<size_t>(r)]) {
-            std::fill(dst, dst + outW, V4{});
-            continue;
-        }
-        const int* index = k.index.data();
-        const float* weight = k.weight.data();
-        for (int o = 0; o < outW; ++o, index += n, weight += n) {
-            V4 s = row[index[0]] * weight[0];
-            for (int t = 1; t < n; ++t) s += row[index[t]] * weight[t];
-            dst[o] = s;
+        const int* index = k.index.data() + static_cast<size_t>(lo) * n;
+        const float* weight = k.weight.data() + static_cast<size_t>(lo) * n;
+        for (int o = lo; o < hi; ++o, index += n, weight += n) {
+            V4 sum = row[index[0]] * weight[0];
+            for (int t = 1; t < n; ++t) sum += row[index[t]] * weight[t];
+            dst[o] = sum;
         }
     }
 }
 
-void SoftBloom::ZeroRows(const V4* in, int w, int h, std::vector<uint8_t>& zero) {
-    zero.assign(static_cast<size_t>(h), 1);
-    for (int r = 0; r < h; ++r) {
-        const V4* row = in + static_cast<size_t>(r) * w;
-        V4 any = {0, 0, 0, 0};
-        for (int x = 0; x < w; ++x) any += row[x];  // all texels are >= 0
-        zero[static_cast<size_t>(r)] = any[0] + any[1] + any[2] == 0.f;
-    }
-}
-
-void SoftBloom::Vertical(const Kernel& k, const V4* in, const std::vector<uint8_t>& zero, int w,
-                         V4* out, int outH, float scale) {
+void SoftBloom::Vertical(const Kernel& k, const V4* in, const std::vector<Span>& inSpan, int w,
+                         V4* out, int outH, float scale, std::vector<Span>& outSpan) {
     const int n = k.size;
     for (int o = 0; o < outH; ++o) {
         V4* dst = out + static_cast<size_t>(o) * w;
         for (int t = 0; t < n; ++t) {
             const int index = k.index[static_cast<size_t>(o) * n + t];
             const float weight = k.weight[static_cast<size_t>(o) * n + t] * scale;
-            if (weight == 0.f || zero[static_cast<size_t>(index)]) continue;
+            const Span s = inSpan[static_cast<size_t>(index)];
+            if (weight == 0.f || s.empty()) continue;
             const V4* row = in + static_cast<size_t>(index) * w;
-            for (int x = 0; x < w; ++x) dst[x] += row[x] * weight;
+            for (int x = s.lo; x < s.hi; ++x) dst[x] += row[x] * weight;
+            outSpan[static_cast<size_t>(o)].Add(s);
         }
     }
 }
@@ -106,6 +109,12 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
         corners_.assign(static_cast<size_t>(w + 1) * (h + 1), V4{});
         zeros_.assign(static_cast<size_t>(w + 1), V4{});
         darkCorners_.assign(static_cast<size_t>(h + 1), 1);
+        cornerSpans_.assign(static_cast<size_t>(h + 1), Span{});
+        spans0_.assign(static_cast<size_t>(h), Span{});
+        spans1_.assign(static_cast<size_t>(h1), Span{});
+        spansA_.assign(static_cast<size_t>(std::max(h, h1)), Span{});
+        spansB_.assign(spansA_.size(), Span{});
+        spansC_.assign(spansA_.size(), Span{});
         level0_.assign(static_cast<size_t>(w) * h, V4{});
         level1_.assign(static_cast<size_t>(w1) * h1, V4{});
         rowsA_.assign(static_cast<size_t>(std::max(w1 * h, w * h1)), V4{});
@@ -145,6 +154,7 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
         const int y0 = std::max(0, b - 1), y1 = std::min(h - 1, b);
         const bool anyBright = brightRows_[static_cast<size_t>(y0)] || brightRows_[static_cast<size_t>(y1)];
         darkCorners_[static_cast<size_t>(b)] = !anyBright;
+        cornerSpans_[static_cast<size_t>(b)] = {};
         if (!anyBright) continue;
         const uint8_t* r0 = rgba + static_cast<size_t>(y0) * w * 4;
         const uint8_t* r1 = rgba + static_cast<size_t>(y1) * w * 4;
@@ -184,57 +194,57 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
             pg[l] *= k;
             pb[l] *= k;
         }
-        for (int a = 0; a <= w; ++a) row[a] = V4{fr[a], fg[a], fb[a], 0.f};
-    }
-    // Rows of texels between two dark rows of corners are zero, and so are their rows after
-    // the horizontal passes; the vertical ones skip them.
-    zeroA_.assign(static_cast<size_t>(h), 0);
-    for (int j = 0; j < h; ++j) {
-        const V4* c0 = corners_.data() + static_cast<size_t>(j) * (w + 1);
-        const V4* c1 = c0 + (w + 1);
-        V4* dst = level0_.data() + static_cast<size_t>(j) * w;
-        if (darkCorners_[static_cast<size_t>(j)] && darkCorners_[static_cast<size_t>(j) + 1]) {
-            zeroA_[static_cast<size_t>(j)] = 1;
-            std::fill(dst, dst + w, zero);
-            continue;
+        Span& lit = cornerSpans_[static_cast<size_t>(b)];
+        for (int a = 0; a <= w; ++a) {
+            row[a] = V4{fr[a], fg[a], fb[a], 0.f};
+            if (fr[a] + fg[a] + fb[a] > 0.f) lit.Add({a, a + 1});
         }
-        const V4* a0 = darkCorners_[static_cast<size_t>(j)] ? zeros_.data() : c0;
-        const V4* a1 = darkCorners_[static_cast<size_t>(j) + 1] ? zeros_.data() : c1;
-        for (int i = 0; i < w; ++i) dst[i] = (a0[i] + a0[i + 1] + a1[i] + a1[i + 1]) * 0.25f;
+    }
+    // Each texel the mean of its four corners; a texel is lit where one of them is.
+    for (int j = 0; j < h; ++j) {
+        V4* dst = level0_.data() + static_cast<size_t>(j) * w;
+        Span corners = cornerSpans_[static_cast<size_t>(j)];
+        corners.Add(cornerSpans_[static_cast<size_t>(j) + 1]);
+        Span& lit = spans0_[static_cast<size_t>(j)];
+        lit = corners.empty() ? Span{} : Span{std::max(0, corners.lo - 1), std::min(w, corners.hi)};
+        std::fill(dst, dst + w, zero);
+        if (lit.empty()) continue;
+        const V4* c0 = darkCorners_[static_cast<size_t>(j)]
+                           ? zeros_.data()
+                           : corners_.data() + static_cast<size_t>(j) * (w + 1);
+        const V4* c1 = darkCorners_[static_cast<size_t>(j) + 1]
+                           ? zeros_.data()
+                           : corners_.data() + static_cast<size_t>(j + 1) * (w + 1);
+        for (int i = lit.lo; i < lit.hi; ++i)
+            dst[i] = (c0[i] + c0[i + 1] + c1[i] + c1[i + 1]) * 0.25f;
     }
 
     // Halving: the centre tap four times and the four diagonal ones, an eighth each. The
     // diagonal taps are (left + right columns) x (row below + row above).
     std::fill(level1_.begin(), level1_.end(), V4{});
-    Horizontal(downX0_, level0_.data(), zeroA_, w, h, rowsA_.data(), w1);
-    Horizontal(downX1_, level0_.data(), zeroA_, w, h, rowsB_.data(), w1);
-    Vertical(downY0_, rowsA_.data(), zeroA_, w1, level1_.data(), h1, 4.f / 8.f);
-    Vertical(downY1_, rowsB_.data(), zeroA_, w1, level1_.data(), h1, 1.f / 8.f);
+    std::fill(spans1_.begin(), spans1_.end(), Span{});
+    Horizontal(downX0_, level0_.data(), spans0_, w, h, rowsA_.data(), w1, spansA_);
+    Horizontal(downX1_, level0_.data(), spans0_, w, h, rowsB_.data(), w1, spansB_);
+    Vertical(downY0_, rowsA_.data(), spansA_, w1, level1_.data(), h1, 4.f / 8.f, spans1_);
+    Vertical(downY1_, rowsB_.data(), spansB_, w1, level1_.data(), h1, 1.f / 8.f, spans1_);
 
     // Back up, added onto the bright pass: a tent of the four taps two texels out along the
     // axes and the four diagonal ones at twice the weight, over twelve.
-    ZeroRows(level1_.data(), w1, h1, zeroB_);
-    Horizontal(upX2_, level1_.data(), zeroB_, w1, h1, rowsA_.data(), w);
-    Horizontal(upX0_, level1_.data(), zeroB_, w1, h1, rowsB_.data(), w);
-    Horizontal(upX1_, level1_.data(), zeroB_, w1, h1, rowsC_.data(), w);
-    Vertical(upY0_, rowsA_.data(), zeroB_, w, level0_.data(), h, 1.f / 12.f);
-    Vertical(upY2_, rowsB_.data(), zeroB_, w, level0_.data(), h, 1.f / 12.f);
-    Vertical(upY1_, rowsC_.data(), zeroB_, w, level0_.data(), h, 2.f / 12.f);
+    Horizontal(upX2_, level1_.data(), spans1_, w1, h1, rowsA_.data(), w, spansA_);
+    Horizontal(upX0_, level1_.data(), spans1_, w1, h1, rowsB_.data(), w, spansB_);
+    Horizontal(upX1_, level1_.data(), spans1_, w1, h1, rowsC_.data(), w, spansC_);
+    Vertical(upY0_, rowsA_.data(), spansA_, w, level0_.data(), h, 1.f / 12.f, spans0_);
+    Vertical(upY2_, rowsB_.data(), spansB_, w, level0_.data(), h, 1.f / 12.f, spans0_);
+    Vertical(upY1_, rowsC_.data(), spansC_, w, level0_.data(), h, 2.f / 12.f, spans0_);
 
-    // A row stays zero when it was and no row of the way back up reaches it.
+    // Outside its span a row is zero.
     for (int j = 0; j < h; ++j) {
-        bool reached = false;
-        for (const Kernel* k : {&upY0_, &upY2_, &upY1_})
-            for (int t = 0; t < k->size; ++t) {
-                const size_t at = static_cast<size_t>(j) * k->size + t;
-                reached = reached || (k->weight[at] != 0.f && !zeroB_[k->index[at]]);
-            }
+        const Span s = spans0_[static_cast<size_t>(j)];
         uint8_t* o = out_.data() + static_cast<size_t>(j) * w * 4;
-        if (zeroA_[static_cast<size_t>(j)] && !reached) {
-            for (int i = 0; i < w; ++i, o += 4) o[0] = o[1] = o[2] = 0;
-            continue;
-        }
-        Quantize(level0_.data() + static_cast<size_t>(j) * w, w, o);
+        const int lo = s.empty() ? w : s.lo, hi = s.empty() ? w : s.hi;
+        for (int i = 0; i < lo; ++i) o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
+        for (int i = hi; i < w; ++i) o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
+        if (lo < hi) Quantize(level0_.data() + static_cast<size_t>(j) * w + lo, hi - lo, o + lo * 4);
     }
 }
 

@@ -4,6 +4,7 @@
 // pass, with the shaders' taps and bilinear filtering (clamped at the edges), in float.
 // Under a software rasteriser each of those passes would wait for the one before it to be
 // rasterised by every worker; on the CPU the whole chain costs less than one such wait.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,28 +31,43 @@ class SoftBloom {
         int size = 0;
         std::vector<int> index;
         std::vector<float> weight;
+        std::vector<int> first, end;  // the source positions each output reaches, [first, end)
+    };
+    // The columns [lo, hi) of a row outside which it is all zero (empty: lo >= hi).
+    struct Span {
+        int lo = 0, hi = 0;
+        bool empty() const { return lo >= hi; }
+        void Add(Span s) {
+            if (s.empty()) return;
+            if (empty()) {
+                *this = s;
+                return;
+            }
+            lo = std::min(lo, s.lo);
+            hi = std::max(hi, s.hi);
+        }
     };
     // Bilinear taps at `offsets` (in source texels, each with a weight) of an output of
     // `outSize` over a source of `inSize`, centres aligned as texture coordinates are.
     static void BuildKernel(Kernel& k, int inSize, int outSize,
                             std::initializer_list<std::pair<float, float>> offsets);
-    // out (outW x h) = each row of in (inW x h) through k (rows of `in` that are all zero,
-    // `zero`, give zero rows).
-    static void Horizontal(const Kernel& k, const V4* in, const std::vector<uint8_t>& zero,
-                           int inW, int h, V4* out, int outW);
-    // out (w x outH) += each column of in (w x inH) through k, scaled; rows of `in` that
-    // are all zero (`zero`) are skipped.
-    static void Vertical(const Kernel& k, const V4* in, const std::vector<uint8_t>& zero, int w,
-                         V4* out, int outH, float scale);
+    // out (outW x h) = each row of in (inW x h) through k, only where the row's span
+    // (`inSpan`) reaches; `outSpan` gets the spans written (the rest of out is left as it was).
+    static void Horizontal(const Kernel& k, const V4* in, const std::vector<Span>& inSpan,
+                           int inW, int h, V4* out, int outW, std::vector<Span>& outSpan);
+    // out (w x outH) += each column of in through k, scaled, each source row only over its
+    // span; `outSpan` grows by what is added.
+    static void Vertical(const Kernel& k, const V4* in, const std::vector<Span>& inSpan, int w,
+                         V4* out, int outH, float scale, std::vector<Span>& outSpan);
     // n texels to bytes (alpha left alone).
     static void Quantize(const V4* in, int n, uint8_t* out);
-    // Which rows of `in` (w x h) are all zero.
-    static void ZeroRows(const V4* in, int w, int h, std::vector<uint8_t>& zero);
 
     int w_ = 0, h_ = 0, w1_ = 0, h1_ = 0;
     std::vector<V4> planes_, corners_, level0_, level1_, rowsA_, rowsB_, rowsC_;
     std::vector<V4> zeros_;
-    std::vector<uint8_t> zeroA_, zeroB_, darkCorners_, brightRows_;
+    std::vector<uint8_t> darkCorners_, brightRows_;
+    // Of the corners' rows, level0's, level1's and the passes' rows in between.
+    std::vector<Span> cornerSpans_, spans0_, spans1_, spansA_, spansB_, spansC_;
     std::vector<int> sums_;
     std::vector<uint8_t> out_;
     // Kernels for the current sizes: down (centre; the two diagonal columns), up (centre;
