@@ -10,9 +10,8 @@
 //     BENCH_OFF=SoftBloom blurs the glow with the GPU's passes instead of on the CPU.
 // Under Mesa's llvmpipe the figures depend on its number of rasteriser threads, which is the
 // core count by default; the bench sets LP_NUM_THREADS=4 unless the caller set it, so that
-// figures from machines with different core counts compare. The context comes through GLX
-// when the display offers it, as the game's does (Mesa's software EGL on X11 copies each
-// frame through the X socket; GLX presents through shared memory).
+// figures from machines with different core counts compare. The window and context are
+// opened as the game opens its own (GLX where the display offers it).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -32,6 +31,7 @@
 
 #include "alloc_counter.h"
 #include "platform/app/App.h"
+#include "platform/app/sdl/GlesWindow.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
 #include "scene/GameScene.h"
@@ -158,15 +158,11 @@ void BM_RenderFrame1280x720(benchmark::State& state) {
         state.SkipWithError("no display (run under Xvfb)");
         return;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_Window* window =
-        SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!gl) {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    if (!OpenGlesWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_SHOWN, window, gl)) {
         state.SkipWithError("no GLES 3.0 context");
-        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
     SDL_GL_SetSwapInterval(0);
@@ -228,15 +224,11 @@ void BM_GameFrame(benchmark::State& state) {
         state.SkipWithError("no display (run under Xvfb)");
         return;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_Window* window =
-        SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!gl) {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    if (!OpenGlesWindow("bench", 0, 0, w, h, SDL_WINDOW_SHOWN, window, gl)) {
         state.SkipWithError("no GLES 3.0 context");
-        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
     SDL_GL_SetSwapInterval(0);
@@ -355,15 +347,11 @@ void BM_FullScreenFill(benchmark::State& state) {
         state.SkipWithError("no display (run under Xvfb)");
         return;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_Window* window =
-        SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!gl) {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    if (!OpenGlesWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_SHOWN, window, gl)) {
         state.SkipWithError("no GLES 3.0 context");
-        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
     SDL_GL_SetSwapInterval(0);

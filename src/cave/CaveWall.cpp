@@ -289,12 +289,20 @@ void CaveWall::PublishBody() {
 }
 
 void CaveWall::Publish(const CaveLook& look) {
+    PublishMeshes(look);
+    PublishCollider();
+}
+
+void CaveWall::PublishMeshes(const CaveLook& look) {
     PublishBody();
     FoldFreeSlots();
     PublishStrip(faceMesh.get(), look.faceDepth > 0, facePositions_, faceColors_);
     PublishStrip(rimMesh.get(), look.rimWidth > 0, rimPositions_, rimColors_);
     std::fill(slotDirty_.begin(), slotDirty_.end(), 0);
     stripsWhole_ = false;
+}
+
+void CaveWall::PublishCollider() {
     if (EdgeCollider2D* c = collider.Get()) {
         if (shifted_)
             c->ShiftPoints(colliderPoints.data(), colliderPoints.size(), droppedPoints_);

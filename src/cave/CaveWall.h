@@ -86,8 +86,11 @@ class CaveWall {
     // The leading cap, the oldest segment's samples and its end point; that segment's cap
     // becomes the leading cap.
     void DropOldestSegment(int pointsPerSet);
-    // Hands the lists to the meshes and the collider.
+    // Hands the lists to the meshes and the collider; or to either alone (the meshes may
+    // follow a few frames later, as long as the lists do not change meanwhile).
     void Publish(const CaveLook& look);
+    void PublishMeshes(const CaveLook& look);
+    void PublishCollider();
 
   private:
     // Lays the strip ring out for `slots` segment slots of `pairs` edge vertices each, its

@@ -34,10 +34,13 @@ constexpr int32_t kCaveTypePeriod = 50;
 constexpr Vec2 kStartPoint{-60.f, -7.5f};
 constexpr Vec2 kSecondPoint{-40.f, -7.5f};
 constexpr float kStartCaveHeight = 50.f;
-// Of the broad-phase proxies a recycle moves (one per edge of the two walls' new segment and
-// of its reversed twin, 32 at the shipped resolution), how many move in the recycling frame,
-// which also builds the segment and its meshes; the rest move at the next step.
-constexpr size_t kProxiesMovedAtOnce = 12;
+// Of the broad-phase proxies a recycle moves (one per edge of the two walls' new segment,
+// 16 at the shipped resolution), how many move in the recycling frame, which also builds
+// the segment and its meshes; the rest move at the next step.
+constexpr size_t kProxiesMovedAtOnce = 6;
+// A recycle's meshes are sent this many frames after it: after the step that moves the rest
+// of its proxies.
+constexpr int kMeshDelayFrames = 2;
 }  // namespace
 
 void PathCreator::Awake() {
@@ -58,6 +61,7 @@ void PathCreator::Start() {
 
 void PathCreator::Update() {
     if (ifDuplicate_) return;
+    if (meshesDueIn_ > 0 && --meshesDueIn_ == 0) PublishWallMeshes();
     PathTreadmill();
 }
 
@@ -82,6 +86,7 @@ void PathCreator::InitializePathVariables() {
 }
 
 void PathCreator::ResetPath() {
+    meshesDueIn_ = 0;  // the walls are built anew
     StopAllRoutines();
     meteorRoutines_.clear();
     pathPointCollection.clear();
@@ -141,6 +146,9 @@ void PathCreator::PathBuilder() {
     auto* progression = PathProgression::Instance.Get();
     if (!progression) return;
     bool built = false;
+    // Meshes still waiting take the lists before they change.
+    if (meshesDueIn_ > 0 && static_cast<int32_t>(pathPointCollection.size()) < maxPoints)
+        PublishWallMeshes();
     while (static_cast<int32_t>(pathPointCollection.size()) < maxPoints) {
         AddingBasePoints();
         progression->IncrementSegmentCounter();
@@ -151,14 +159,30 @@ void PathCreator::PathBuilder() {
     // The meshes and colliders take the lists once for the whole batch: nothing reads them
     // in between.
     PublishWalls();
-    WriteReport();
+    // The placement counts are written as they change; a recycle changes only this one.
+    if (ifPathLoopReady)
+        Report::data()["segmentsBuilt"] = segmentsBuilt;
+    else
+        WriteReport();
 }
 
 void PathCreator::PublishWalls() {
-    ground.Publish(look);
-    ceiling.Publish(look);
+    if (!ifPathLoopReady) {  // a run's first segments: all at once
+        ground.Publish(look);
+        ceiling.Publish(look);
+        return;
+    }
+    ground.PublishCollider();
+    ceiling.PublishCollider();
     if (PhysicsWorld* w = PhysicsWorld::Of(scene()))
         w->MoveWaitingChainProxies(kProxiesMovedAtOnce);
+    meshesDueIn_ = kMeshDelayFrames;
+}
+
+void PathCreator::PublishWallMeshes() {
+    ground.PublishMeshes(look);
+    ceiling.PublishMeshes(look);
+    meshesDueIn_ = 0;
 }
 
 void PathCreator::AddingBasePoints() {

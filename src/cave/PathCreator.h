@@ -131,8 +131,11 @@ class PathCreator : public Component {
     void IntializePath();
     void AddInitialVertexToMesh();
     void SetupObjectPool();
-    // Both walls' lists to their meshes and colliders, once per built or recycled batch.
+    // Both walls' lists to their meshes and colliders, once per built or recycled batch. A
+    // recycle's meshes follow kMeshDelayFrames later (the segments they change are out of
+    // view), so that its work is spread over three frames.
     void PublishWalls();
+    void PublishWallMeshes();
     // How narrow the rim's colour is at the far end of the cave (0 to 1), and at the start
     // of the segment being built.
     float narrowness_ = 0, narrowFrom_ = 0;
@@ -140,6 +143,7 @@ class PathCreator : public Component {
     void StopMeteorRoutines();
 
     bool ifDuplicate_ = false;
+    int meshesDueIn_ = 0;            // frames until a recycle's meshes are sent (0: none waiting)
     std::vector<Vec2> ringOffsets_;  // the aura ring, made once
     std::vector<class ObjectPooler*> poolerScratch_;
     struct MeteorRun {

@@ -155,7 +155,14 @@ TEST(CaveWall, StripsDrawTheLiveEdgeAndARecycleRewritesTwoSegmentsOfThem) {
             indexVersion[side] = m.indexVersion();
         }
         rig.MoveRocketTo(c.pathPointCollection.front().x + 100.5f);
+        // The recycle's meshes follow two frames later (what they change is out of view).
+        const auto segments = c.segmentsBuilt;
+        rig.Frames(2);
+        ASSERT_EQ(c.segmentsBuilt, segments + 1);
+        for (int side = 0; side < 2; ++side)
+            EXPECT_EQ((side ? c.ceiling : c.ground).rimMesh->vertices(), before[side]);
         rig.Frames(1);
+        ASSERT_EQ(c.segmentsBuilt, segments + 1);
         for (int side = 0; side < 2; ++side) {
             const CaveWall& w = side ? c.ceiling : c.ground;
             const Mesh& m = *w.rimMesh;

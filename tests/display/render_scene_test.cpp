@@ -499,5 +499,28 @@ TEST_F(RenderDisplay, DrawsThatChangeNoPixelAreLeftOutAndFaintOnesStay) {
     EXPECT_TRUE(Near(AtWorld(0, 3), Color::White()));
 }
 
+
+TEST_F(RenderDisplay, AShapesFadedOutTrianglesChangeNothingAndOnesWithAVisibleCornerStay) {
+    rendertest::BuildRenderTestScene(*scene_);
+    // Two triangles side by side, white: the left one with one opaque corner (bottom left)
+    // and two clear ones, the right one clear at all three (nothing to draw).
+    auto shape = std::make_shared<Mesh>();
+    shape->SetVertices({{0, 0, 0}, {0.5f, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}});
+    shape->SetColors({{1, 1, 1, 1}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}});
+    shape->SetTriangles({0, 1, 2, 1, 3, 4});
+    SceneObject* o = scene_->CreateObject("Shape");
+    o->transform().SetPosition({0, 0, 0});
+    auto* s = o->AddComponent<SpriteRenderer>();
+    s->shape = shape;
+    s->size = {4, 4};
+    s->sortingLayerName = "Front";
+    Frame();
+    // Near the opaque corner (the shape's pivot is its centre: that corner is at -2, -2).
+    const Rgb lit = AtWorld(-1.8f, -1.8f);
+    EXPECT_GT(lit.r + lit.g + lit.b, 3 * 50 + 150) << "white over the dark background";
+    // The clear triangle leaves the background as it was.
+    EXPECT_TRUE(Near(AtWorld(1.5f, -1.f), rendertest::kBackground, 0));
+}
+
 }  // namespace
 }  // namespace vm

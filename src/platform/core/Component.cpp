@@ -20,6 +20,7 @@ void Component::SetEnabled(bool on) {
         s.Activate(this);
     } else if (!on && live_) {
         live_ = false;
+        s.NoteLive(this, -1);
         s.phasesDirty_ = true;
         OnDisable();
     }

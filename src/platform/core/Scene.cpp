@@ -134,6 +134,7 @@ void Scene::Activate(Component* c) {
     }
     if (c->enabled_ && !c->live_) {
         c->live_ = true;
+        NoteLive(c, +1);
         Enlist(c);
         if (!c->started_ && !c->startQueued_) {
             c->startQueued_ = true;
@@ -146,6 +147,7 @@ void Scene::Activate(Component* c) {
 void Scene::Deactivate(Component* c) {
     if (c->live_) {
         c->live_ = false;
+        NoteLive(c, -1);
         phasesDirty_ = true;
         c->OnDisable();
     }
@@ -230,6 +232,7 @@ void Scene::DestroyComponentNow(Component* c) {
     SceneObject* o = c->owner_;
     if (c->live_) {
         c->live_ = false;
+        NoteLive(c, -1);
         phasesDirty_ = true;
         c->OnDisable();
     }

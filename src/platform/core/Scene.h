@@ -3,6 +3,7 @@
 //   1 poll input, 2 Start, 3 fixed steps (FixedUpdate, physics step, contacts; at most 5),
 //   4 Update, 5 routines and timed calls, 6 LateUpdate, 7 render, 8 end-of-frame destroys.
 // Subsystems (input, physics, rendering) plug in as SceneSystems.
+#include <bit>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,9 @@ public:
     // Objects made since the scene began (for benchmarks that tell events apart).
     uint64_t objectsCreated() const { return objectsCreated_; }
     const std::vector<SceneObject*>& roots() const { return roots_; }
+    // How many live components carry a kind bit (Component::kinds): a system can tell that
+    // nothing of a kind is live without walking the scene.
+    uint32_t liveOfKind(uint16_t bit) const { return liveKinds_[std::countr_zero(bit)]; }
 
     void AddSystem(SceneSystem* s) { systems_.push_back(s); }
     // Makes a system that the scene owns (destroyed after every object).
@@ -153,6 +157,12 @@ private:
     uint64_t nextInvokeId_ = 1;
     double fixedAccumulator_ = 0;
     bool componentsDirty_ = false;
+    uint32_t liveKinds_[16] = {};
+    // Counts a component that became live (+1) or stopped being live (-1) by its kinds.
+    void NoteLive(const Component* c, int delta) {
+        for (uint16_t k = c->kinds_; k; k = static_cast<uint16_t>(k & (k - 1)))
+            liveKinds_[std::countr_zero(k)] += static_cast<uint32_t>(delta);
+    }
     Scene* previous_ = nullptr;
 };
 

@@ -7,6 +7,17 @@
 
 namespace vm {
 
+namespace {
+// An angle in degrees in [0, 360). Angles are mostly in that range already (no fmod then).
+float Wrap360(float degrees) {
+    if (degrees >= 0.f && degrees < 360.f) return degrees;
+    float d = std::fmod(degrees, 360.f);
+    if (d < 0.f) d += 360.f;
+    if (d >= 360.f) d = 0.f;
+    return d;
+}
+}  // namespace
+
 void Transform::Changed(uint8_t self, uint8_t below) {
     if (self & kRotation) self |= kAngle;
     if (below & kRotation) below |= kAngle;
@@ -57,20 +68,14 @@ void Transform::SetRotation(Quat q) {
 
 void Transform::SetRotationZ(float degrees) {
     SetRotation(Quat::FromZ(degrees));
-    float d = std::fmod(degrees, 360.f);
-    if (d < 0.f) d += 360.f;
-    if (d >= 360.f) d = 0.f;
-    zDegrees_ = d;
+    zDegrees_ = Wrap360(degrees);
     valid_ |= kAngle;
 }
 
 void Transform::SetLocalRotationZ(float degrees) {
     SetLocalRotation(Quat::FromZ(degrees));
     if (parent_ && !(parent_->rotation() == Quat::Identity())) return;
-    float d = std::fmod(degrees, 360.f);
-    if (d < 0.f) d += 360.f;
-    if (d >= 360.f) d = 0.f;
-    zDegrees_ = d;
+    zDegrees_ = Wrap360(degrees);
     valid_ |= kAngle;
 }
 

@@ -23,14 +23,12 @@ b2Vec2 B2(Vec2 p) {
 b2Vec2 Ghost(b2Vec2 end, b2Vec2 inner) {
     return end + (end - inner);
 }
-// Moves a ghost of a chunk that stays (forward and reversed twin). Ghosts only shape the
-// normals at a chain's ends, not its edges' bounds, so the broad phase is unaffected and
-// Box2D reads the new ghost in the next step.
-void SetGhosts(b2Fixture* forward, b2Fixture* reversed, bool front, b2Vec2 ghost) {
-    auto* f = static_cast<b2ChainShape*>(forward->GetShape());
-    auto* r = static_cast<b2ChainShape*>(reversed->GetShape());
-    (front ? f->m_prevVertex : f->m_nextVertex) = ghost;
-    (front ? r->m_nextVertex : r->m_prevVertex) = ghost;
+// Moves a ghost of a chunk that stays. Ghosts only shape the normals at a chain's ends, not
+// its edges' bounds, so the broad phase is unaffected and Box2D reads the new ghost in the
+// next step.
+void SetGhost(b2Fixture* chunk, bool front, b2Vec2 ghost) {
+    auto* c = static_cast<b2ChainShape*>(chunk->GetShape());
+    (front ? c->m_prevVertex : c->m_nextVertex) = ghost;
 }
 }  // namespace
 
@@ -375,7 +373,7 @@ void EdgeCollider2D::BuildShape(b2Body*, Vec2) {
     const size_t chunks = std::max(chunks_.capacity(), built_.size() + 8);
     for (auto* c : {&chunks_, &newChunks_}) c->reserve(chunks);
     spares_.reserve(chunks);
-    for (auto* f : {&fixtures_, &newFixtures_}) f->reserve(2 * chunks);
+    for (auto* f : {&fixtures_, &newFixtures_}) f->reserve(chunks);
     next_.reserve(built_.capacity());
     nextSource_.reserve(builtSource_.capacity());
 }
@@ -398,10 +396,9 @@ void EdgeCollider2D::BuildRange(int first, int last) {
         }
         sc.clear();
         for (int i = s; i <= e; ++i) sc.push_back(at(i));
-        // Box2D chains collide on one side only; a reversed twin blocks the other side.
+        // Box2D chains collide on one side only; the world's contacts for the chains of
+        // colliders try the other side too (PhysicsWorld.cpp).
         newFixtures_.push_back(MakeChain(sc, prev, next));
-        std::reverse(sc.begin(), sc.end());
-        newFixtures_.push_back(MakeChain(sc, next, prev));
         newChunks_.push_back({nextBase_ + s, nextBase_ + e});
         s = e;
     }
@@ -424,8 +421,7 @@ b2Fixture* EdgeCollider2D::MakeChain(std::vector<b2Vec2>& pts, b2Vec2 prev, b2Ve
 }
 
 void EdgeCollider2D::DestroyChunk(size_t i) {
-    DestroyFixture(fixtures_[2 * i]);
-    DestroyFixture(fixtures_[2 * i + 1]);
+    DestroyFixture(fixtures_[i]);
 }
 
 bool EdgeCollider2D::ShiftChunks() {
@@ -469,8 +465,7 @@ void EdgeCollider2D::ApplyShift(int k) {
     spares_.clear();
     size_t i = 0;
     while (rel(chunks_[i].last) <= 0) {  // the last chunk ends past k
-        spares_.push_back({fixtures_[2 * i], fixtures_[2 * i + 1],
-                           static_cast<int>(chunks_[i].last - chunks_[i].first)});
+        spares_.push_back({fixtures_[i], static_cast<int>(chunks_[i].last - chunks_[i].first)});
         ++i;
     }
     if (rel(chunks_[i].first) < 0) {
@@ -478,19 +473,18 @@ void EdgeCollider2D::ApplyShift(int k) {
         DestroyChunk(i++);
         BuildRange(0, last);
     } else if (k > 0) {
-        SetGhosts(fixtures_[2 * i], fixtures_[2 * i + 1], true, Ghost(B2(next_[0]), B2(next_[1])));
+        SetGhost(fixtures_[i], true, Ghost(B2(next_[0]), B2(next_[1])));
     }
     newChunks_.insert(newChunks_.end(), chunks_.begin() + static_cast<std::ptrdiff_t>(i),
                       chunks_.end());
-    newFixtures_.insert(newFixtures_.end(), fixtures_.begin() + static_cast<std::ptrdiff_t>(2 * i),
+    newFixtures_.insert(newFixtures_.end(), fixtures_.begin() + static_cast<std::ptrdiff_t>(i),
                         fixtures_.end());
     if (added > 0) {
         const Chunk back = newChunks_.back();
-        const size_t f = newFixtures_.size() - 2;
+        const size_t f = newFixtures_.size() - 1;
         if (back.last - back.first < kShortChunkEdges) {
             // A short last chunk takes the new points in, so chunks stay few.
             DestroyFixture(newFixtures_[f]);
-            DestroyFixture(newFixtures_[f + 1]);
             newFixtures_.resize(f);
             newChunks_.pop_back();
             BuildRange(rel(back.first), n2 - 1);
@@ -498,15 +492,13 @@ void EdgeCollider2D::ApplyShift(int k) {
             // The edge joining the new points is a chunk of its own: when the list is later
             // cut where it was extended (a treadmill drops what it added), the cut falls on
             // chunk ends and no chunk needs rebuilding.
-            SetGhosts(newFixtures_[f], newFixtures_[f + 1], false,
-                      B2(next_[static_cast<size_t>(kept)]));
+            SetGhost(newFixtures_[f], false, B2(next_[static_cast<size_t>(kept)]));
             BuildRange(kept - 1, kept);
             BuildRange(kept, n2 - 1);
         }
     }
     for (const Spare& sp : spares_) {
-        DestroyFixture(sp.forward);
-        DestroyFixture(sp.reversed);
+        DestroyFixture(sp.chunk);
     }
     spares_.clear();
     chunks_.swap(newChunks_);
@@ -521,24 +513,16 @@ bool EdgeCollider2D::ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next) {
     auto it = std::find_if(spares_.begin(), spares_.end(),
                            [edges](const Spare& sp) { return sp.edges == edges; });
     if (it == spares_.end()) return false;
-    auto* f = static_cast<b2ChainShape*>(it->forward->GetShape());
-    auto* r = static_cast<b2ChainShape*>(it->reversed->GetShape());
-    for (int j = 0; j <= edges; ++j) {
-        const b2Vec2 p = B2(next_[static_cast<size_t>(first + j)]);
-        f->m_vertices[j] = p;
-        r->m_vertices[edges - j] = p;
-    }
-    f->m_prevVertex = r->m_nextVertex = prev;
-    f->m_nextVertex = r->m_prevVertex = next;
+    auto* c = static_cast<b2ChainShape*>(it->chunk->GetShape());
+    for (int j = 0; j <= edges; ++j) c->m_vertices[j] = B2(next_[static_cast<size_t>(first + j)]);
+    c->m_prevVertex = prev;
+    c->m_nextVertex = next;
     // The proxies follow now, or before anything else changes the world (see
     // deferBroadPhaseMoves).
     PhysicsWorld::Impl& w = *PhysicsWorld::Of(scene())->impl_;
-    for (b2Fixture* fixture : {it->forward, it->reversed}) {
-        w.pendingChainMoves.push_back(fixture);
-        if (!deferBroadPhaseMoves) w.FlushChainMoves();
-    }
-    newFixtures_.push_back(it->forward);
-    newFixtures_.push_back(it->reversed);
+    w.pendingChainMoves.push_back(it->chunk);
+    if (!deferBroadPhaseMoves) w.FlushChainMoves();
+    newFixtures_.push_back(it->chunk);
     newChunks_.push_back({nextBase_ + first, nextBase_ + last});
     *it = spares_.back();
     spares_.pop_back();

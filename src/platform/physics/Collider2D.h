@@ -158,7 +158,7 @@ class EdgeCollider2D : public Collider2D {
     void ShiftPoints(const Vec2* points, size_t count, size_t dropped);
     const std::vector<Vec2>& points() const { return points_; }
     size_t pointCount() const { return points_.size(); }
-    // Box2D fixtures of the chain (two per chunk; for tests and benchmarks).
+    // Box2D fixtures of the chain (one per chunk; for tests and benchmarks).
     size_t fixtureCount() const { return fixtures_.size(); }
 
   protected:
@@ -166,8 +166,7 @@ class EdgeCollider2D : public Collider2D {
 
   private:
     // Points first..last, counted from the first point of the last whole build (built_[0]
-    // is point builtBase_); its fixtures are fixtures_[2i] (forward) and fixtures_[2i + 1]
-    // (reversed) for chunk i.
+    // is point builtBase_); chunk i is the chain fixture fixtures_[i].
     struct Chunk {
         int64_t first, last;
     };
@@ -186,11 +185,11 @@ class EdgeCollider2D : public Collider2D {
     void ApplyShift(int k);
     // Chunks for the edges of next_[first..last], appended to newChunks_ / newFixtures_.
     void BuildRange(int first, int last);
-    // A one-sided Box2D chain through `pts` (body frame) with the given ghost vertices.
+    // A Box2D chain through `pts` (body frame) with the given ghost vertices.
     b2Fixture* MakeChain(std::vector<b2Vec2>& pts, b2Vec2 prev, b2Vec2 next);
     void DestroyChunk(size_t i);
     // Rewrites a spare chunk of the same length as the edges of next_[first..last] (points
-    // and ghosts, both twins) and files it as a new chunk; false when there is none.
+    // and ghosts) and files it as a new chunk; false when there is none.
     bool ReuseSpare(int first, int last, b2Vec2 prev, b2Vec2 next);
     // Edges per chunk: few enough that a shift rebuilds little, enough that chunks are few.
     static constexpr int kChunkEdges = 16;
@@ -208,7 +207,7 @@ class EdgeCollider2D : public Collider2D {
     std::vector<b2Fixture*> newFixtures_;
     // Chunks dropped by a shift, while the new ones are built.
     struct Spare {
-        b2Fixture *forward, *reversed;
+        b2Fixture* chunk;
         int edges;
     };
     std::vector<Spare> spares_;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "../core/SceneObject.h"
@@ -54,6 +55,85 @@ template struct PrivateMember<MoveBuffer, &b2BroadPhase::m_moveBuffer>;
 template struct PrivateMember<MoveCount, &b2BroadPhase::m_moveCount>;
 template struct PrivateMember<Tree, &b2BroadPhase::m_tree>;
 
+// Box2D's chain edges collide on one side only. The chains of EdgeCollider2D (the chain
+// fixtures that carry a collider) block from both: their contacts with circles and polygons
+// collide as Box2D's one-sided edge does from whichever side the other shape is on (the
+// edge turned round when it is behind), as a chain and a reversed copy of it would,
+// with one broad-phase proxy per edge instead of two. The contact types are swapped in
+// Box2D's table of contact makers, which it keeps to itself.
+struct ContactMakers {
+    using type = b2ContactRegister (*)[b2Shape::e_typeCount][b2Shape::e_typeCount];
+    friend type Get(ContactMakers);
+};
+struct ContactMakersReady {
+    using type = bool*;
+    friend type Get(ContactMakersReady);
+};
+struct MakeContactMakers {
+    using type = void (*)();
+    friend type Get(MakeContactMakers);
+};
+template struct PrivateMember<ContactMakers, &b2Contact::s_registers>;
+template struct PrivateMember<ContactMakersReady, &b2Contact::s_initialized>;
+template struct PrivateMember<MakeContactMakers, &b2Contact::InitializeRegisters>;
+
+template <typename Shape, void (*Collide)(b2Manifold*, const b2EdgeShape*, const b2Transform&,
+                                          const Shape*, const b2Transform&)>
+class TwoSidedChainContact : public b2Contact {
+  public:
+    static b2Contact* Create(b2Fixture* a, int32 ia, b2Fixture* b, int32 ib,
+                             b2BlockAllocator* allocator) {
+        void* memory = allocator->Allocate(sizeof(TwoSidedChainContact));
+        return new (memory) TwoSidedChainContact(a, ia, b, ib);
+    }
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator) {
+        static_cast<TwoSidedChainContact*>(contact)->~TwoSidedChainContact();
+        allocator->Free(contact, sizeof(TwoSidedChainContact));
+    }
+
+  private:
+    TwoSidedChainContact(b2Fixture* a, int32 ia, b2Fixture* b, int32 ib)
+        : b2Contact(a, ia, b, ib) {}
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override {
+        b2EdgeShape edge;
+        static_cast<b2ChainShape*>(m_fixtureA->GetShape())->GetChildEdge(&edge, m_indexA);
+        const auto* other = static_cast<const Shape*>(m_fixtureB->GetShape());
+        Collide(manifold, &edge, xfA, other, xfB);
+        if (manifold->pointCount > 0 || m_fixtureA->GetUserData().pointer == 0) return;
+        std::swap(edge.m_vertex1, edge.m_vertex2);
+        std::swap(edge.m_vertex0, edge.m_vertex3);
+        Collide(manifold, &edge, xfA, other, xfB);
+        // Points from the back keep their own ids, so that a shape crossing over starts
+        // afresh there rather than with the impulses of the front.
+        for (int32 i = 0; i < manifold->pointCount; ++i) manifold->points[i].id.cf.indexA |= 0x80;
+    }
+};
+
+void UseTwoSidedChains() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (!*Get(ContactMakersReady{})) {
+        Get(MakeContactMakers{})();
+        *Get(ContactMakersReady{}) = true;
+    }
+    auto& makers = *Get(ContactMakers{});
+    auto use = [&makers](b2Shape::Type other, b2ContactCreateFcn* create,
+                         b2ContactDestroyFcn* destroy) {
+        for (b2ContactRegister* r :
+             {&makers[b2Shape::e_chain][other], &makers[other][b2Shape::e_chain]}) {
+            r->createFcn = create;
+            r->destroyFcn = destroy;
+        }
+    };
+    using WithCircle = TwoSidedChainContact<b2CircleShape, b2CollideEdgeAndCircle>;
+    using WithPolygon = TwoSidedChainContact<b2PolygonShape, b2CollideEdgeAndPolygon>;
+    use(b2Shape::e_circle, WithCircle::Create, WithCircle::Destroy);
+    use(b2Shape::e_polygon, WithPolygon::Create, WithPolygon::Destroy);
+}
+// Before main, so that no contact of any world is made by one maker and freed by another.
+const bool kTwoSidedChains = (UseTwoSidedChains(), true);
+
 b2BroadPhase& BroadPhaseOf(b2World& world) {
     return const_cast<b2ContactManager&>(world.GetContactManager()).m_broadPhase;
 }
@@ -82,6 +162,7 @@ void AdoptColliders(SceneObject& o) {
 }  // namespace
 
 PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
+    UseTwoSidedChains();
     world.SetContactListener(this);
     bodies.reserve(256);
     enabledBodies.reserve(256);
@@ -194,29 +275,37 @@ void PhysicsWorld::Impl::SkipLonelyChainQueries() {
         }
     };
     lonelyChains.clear();
-    // A chain's reversed twin comes right after it, with the same box: asked once.
-    b2AABB last;
-    last.lowerBound.SetZero();
-    last.upperBound.SetZero();
-    const b2Body* lastBody = nullptr;
-    bool lastLonely = false;
-    for (b2Fixture* f : movedChains) {
+    // Parts of one body moved one after the other whose boxes overlap (a new segment's) are
+    // asked about together: the larger box can only find company more often.
+    size_t groupStart = 0;
+    b2AABB group;
+    const b2Body* groupBody = nullptr;
+    auto ask = [&](size_t end) {
+        if (!groupBody) return;
+        Probe probe{&broadPhase, groupBody};
+        broadPhase.Query(&probe, group);
+        if (!probe.company)
+            lonelyChains.insert(lonelyChains.end(),
+                                movedChains.begin() + static_cast<std::ptrdiff_t>(groupStart),
+                                movedChains.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    for (size_t i = 0; i < movedChains.size(); ++i) {
+        const b2Fixture* f = movedChains[i];
         const b2FixtureProxy* proxies = f->*FixtureAccess::Proxies();
         const int32 count = f->*FixtureAccess::ProxyCount();
-        if (count == 0) continue;
+        if (count == 0) continue;  // no proxy waits for a query
         b2AABB box = broadPhase.GetFatAABB(proxies[0].proxyId);
         for (int32 j = 1; j < count; ++j) box.Combine(broadPhase.GetFatAABB(proxies[j].proxyId));
-        const bool same = f->GetBody() == lastBody && box.lowerBound == last.lowerBound &&
-                          box.upperBound == last.upperBound;
-        if (!same) {
-            Probe probe{&broadPhase, f->GetBody()};
-            broadPhase.Query(&probe, box);
-            last = box;
-            lastBody = f->GetBody();
-            lastLonely = !probe.company;
+        if (f->GetBody() == groupBody && b2TestOverlap(group, box)) {
+            group.Combine(box);
+            continue;
         }
-        if (lastLonely) lonelyChains.push_back(f);
+        ask(i);
+        groupStart = i;
+        group = box;
+        groupBody = f->GetBody();
     }
+    ask(movedChains.size());
     movedChains.clear();
     if (lonelyChains.empty()) return;
     // Out of the move buffer as b2BroadPhase::UnBufferMove takes them, with the tree's moved
@@ -483,8 +572,7 @@ void PhysicsWorld::Impl::SyncMovedBodies() {
             continue;
         }
         const b2Vec2 np = p != rb->syncedPosition_ ? b2Vec2(p.x, p.y) : b->GetPosition();
-        const float na =
-            deg != rb->syncedAngle_ || angleFree ? deg * kDegToRad : b->GetAngle();
+        const float na = deg != rb->syncedAngle_ || angleFree ? deg * kDegToRad : b->GetAngle();
         b->SetTransform(np, na);
         b->SetAwake(true);
         rb->syncedPosition_ = p;

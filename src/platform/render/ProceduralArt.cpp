@@ -712,26 +712,11 @@ std::shared_ptr<Mesh> HazeShape() {
     return m;
 }
 
-// A tall quad cut into rows, densest over its middle third: a vertical gradient computed
-// per vertex (the "skyband" shader) follows a smooth curve there.
+// One quad of two triangles: the "skyband" shader eases its gradient per pixel.
 std::shared_ptr<Mesh> SkyBandShape() {
-    std::vector<float> ys{0.f};
-    constexpr int kRows = 48;  // fine enough that the smooth step shows no kinks
-    for (int k = 0; k <= kRows; ++k) ys.push_back((1.f + static_cast<float>(k) / kRows) / 3.f);
-    ys.push_back(1.f);
-    std::vector<Vec3> v;
-    std::vector<int32_t> t;
-    for (size_t r = 0; r < ys.size(); ++r) {
-        v.push_back({0, ys[r], 0});
-        v.push_back({1, ys[r], 0});
-        if (r) {
-            const auto b = static_cast<int32_t>(2 * r);
-            t.insert(t.end(), {b - 2, b - 1, b, b - 1, b + 1, b});
-        }
-    }
     auto m = std::make_shared<Mesh>();
-    m->SetVertices(v);
-    m->SetTriangles(t);
+    m->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    m->SetTriangles({0, 1, 2, 1, 3, 2});
     return m;
 }
 

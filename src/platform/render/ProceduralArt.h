@@ -20,7 +20,7 @@ class ProceduralArt {
     static Sprite MakeSprite(std::string_view name, float worldHeight = 1.f);
     // An untextured outline for SpriteRenderer::shape, in 0..1 units: "ridge", "crags",
     // "spires" (the silhouettes), "haze" (a band fading upwards), "glow" (a soft disc),
-    // "skyband" (a tall quad in rows, for gradients computed per vertex).
+    // "skyband" (a quad, for the sky's gradient).
     // Null for an unknown name.
     static std::shared_ptr<Mesh> Shape(std::string_view name);
     static void Clear();  // drops the cache (tests, GL context teardown)

@@ -63,7 +63,6 @@ void RenderSystem::DrawUI(int w, int h) {
     UploadStream(ui_.vertices.data(), ui_.vertices.size() * sizeof(DrawVertex), ui_.indices.data(),
                  ui_.indices.size() * sizeof(uint32_t));
     const float pixels[16] = {2.f / w, 0, 0, 0, 0, 2.f / h, 0, 0, 0, 0, 0, 0, -1, -1, 0, 1};
-    Program& p = ProgramFor(nullptr, kSpriteShader);
     for (const DrawCommand& c : ui_.commands) {
         if (!c.indexCount) continue;
         if (c.clip.width > 0 && c.clip.height > 0) {
@@ -77,8 +76,10 @@ void RenderSystem::DrawUI(int w, int h) {
             glDisable(GL_SCISSOR_TEST);
         }
         SetBlend(c.additive ? kAdditive : kAlpha);
-        BindMaterial(p, nullptr, pixels, Color::White(),
-                     c.texture ? c.texture->glId() : whiteTexture_);
+        // Untextured fills (panels, bars) through the flat shader, which fetches nothing.
+        const unsigned texture = c.texture ? c.texture->glId() : whiteTexture_;
+        Program& p = ProgramFor(nullptr, texture == whiteTexture_ ? kFlatShader : kSpriteShader);
+        BindMaterial(p, nullptr, pixels, Color::White(), texture);
         glBindVertexArray(vao_);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * 4));

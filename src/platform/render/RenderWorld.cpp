@@ -89,9 +89,22 @@ void RenderSystem::AddShape(const SpriteRenderer& r) {
             indices_.resize(batches_.back().firstIndex + batches_.back().indexCount);
             return;
         }
-        indices_.push_back(first + static_cast<uint32_t>(i));
     }
-    batches_.back().indexCount += static_cast<uint32_t>(tris.size());
+    // A triangle whose corners are all invisible is invisible throughout (the alpha between
+    // them is a blend of theirs): a fading edge, such as the top of a haze, is left out.
+    uint32_t kept = 0;
+    for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+        const uint32_t a = first + static_cast<uint32_t>(tris[t]),
+                       b = first + static_cast<uint32_t>(tris[t + 1]),
+                       c = first + static_cast<uint32_t>(tris[t + 2]);
+        if (Invisible(r.material.get(), vertices_[a].a) &&
+            Invisible(r.material.get(), vertices_[b].a) &&
+            Invisible(r.material.get(), vertices_[c].a))
+            continue;
+        indices_.insert(indices_.end(), {a, b, c});
+        kept += 3;
+    }
+    batches_.back().indexCount += kept;
 }
 
 void RenderSystem::AddSprite(const Renderer& base) {

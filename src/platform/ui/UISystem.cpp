@@ -311,6 +311,8 @@ Selectable* UISystem::SelectableFor(Graphic* g) const {
 }
 
 Selectable* UISystem::SelectableAt(Vec2 screenPoint) const {
+    // With no live control in the scene nothing can be pressed (a run's HUD has none).
+    if (scene_.liveOfKind(ui::kKindSelectable) == 0) return nullptr;
     Selectable* s = SelectableFor(Raycast(screenPoint));
     return s && s->IsInteractable() ? s : nullptr;
 }

@@ -420,7 +420,8 @@ void Shift(std::vector<Vec2>& pts, int drop, int add, float wave = 0) {
 }
 
 // Box2D's view of a chain collider: each one-sided edge with its neighbours (ghost
-// vertices included), as x0 y0 .. x3 y3, sorted.
+// vertices included), as x0 y0 .. x3 y3, sorted; the chains of colliders collide from both
+// sides, so each edge also the other way round, as its contacts turn it.
 using Edges = std::vector<std::array<float, 8>>;
 Edges EdgesOf(PhysicsWorld& w, const Collider2D* c) {
     Edges out;
@@ -435,12 +436,14 @@ Edges EdgesOf(PhysicsWorld& w, const Collider2D* c) {
                 EXPECT_TRUE(e.m_oneSided);
                 out.push_back({e.m_vertex0.x, e.m_vertex0.y, e.m_vertex1.x, e.m_vertex1.y,
                                e.m_vertex2.x, e.m_vertex2.y, e.m_vertex3.x, e.m_vertex3.y});
+                out.push_back({e.m_vertex3.x, e.m_vertex3.y, e.m_vertex2.x, e.m_vertex2.y,
+                               e.m_vertex1.x, e.m_vertex1.y, e.m_vertex0.x, e.m_vertex0.y});
             }
         }
     std::sort(out.begin(), out.end());
     return out;
 }
-// The same for one chain through `pts` and its reversed twin, the ends continued straight.
+// The same for one chain through `pts`, both ways, the ends continued straight.
 Edges ChainEdges(std::vector<Vec2> pts) {
     Edges out;
     for (int pass = 0; pass < 2; ++pass) {

@@ -206,3 +206,40 @@ TEST_F(UiFixture, UiComponentsAreFoundByWhatTheyDeriveFrom) {
     const Graphic* g = co.GetComponent<const Graphic>();
     EXPECT_EQ(g, badge);
 }
+
+// The scene's count of live controls, which lets the hit test answer "no control here"
+// at once, must follow every way a component stops or starts being live.
+TEST_F(UiFixture, LiveControlCountFollowsEnableActivateAndDestroy) {
+    const auto controls = [&] { return scene.liveOfKind(ui::kKindSelectable); };
+    EXPECT_EQ(controls(), 0u);
+    int clicks = 0;
+    Button* a = MakeButton(canvasObj, "a", {0, 0}, {200, 100}, &clicks);
+    Button* b = MakeButton(canvasObj, "b", {0, 300}, {200, 100}, nullptr);
+    EXPECT_EQ(controls(), 2u);
+    a->SetEnabled(false);
+    EXPECT_EQ(controls(), 1u);
+    a->SetEnabled(false);  // no change
+    EXPECT_EQ(controls(), 1u);
+    b->gameObject().SetActive(false);
+    EXPECT_EQ(controls(), 0u);
+    // Nothing live: the pointer over a's rect is over no control, and a press does nothing.
+    Input::FeedMouseMove({960, 540});
+    EXPECT_FALSE(Input::IsPointerOverControl());
+    Click({960, 540});
+    EXPECT_EQ(clicks, 0);
+    a->SetEnabled(true);
+    EXPECT_EQ(controls(), 1u);
+    Input::FeedMouseMove({960, 540});
+    EXPECT_TRUE(Input::IsPointerOverControl());
+    Click({960, 540});
+    EXPECT_EQ(clicks, 1);
+    b->gameObject().SetActive(true);
+    EXPECT_EQ(controls(), 2u);
+    scene.Destroy(&b->gameObject());
+    Frame();
+    EXPECT_EQ(controls(), 1u);
+    scene.Destroy(static_cast<Component*>(a));  // the control alone; its image stays
+    Frame();
+    EXPECT_EQ(controls(), 0u);
+    EXPECT_EQ(scene.liveOfKind(ui::kKindCanvas), 1u);
+}
