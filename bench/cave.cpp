@@ -85,9 +85,10 @@ BENCHMARK(BM_FrameRecyclingOneSegment)
     ->Args({8, 0})
     ->Unit(benchmark::kMicrosecond);
 
-// A recycling frame and the frame after it, timed apart (the shipped resolution, physics
-// on): part of a recycle's Box2D work waits for the next frame's step, so the two show how
-// the work is spread; their sum is a recycle's whole cost.
+// A recycling frame and the two frames after it, timed apart (the shipped resolution,
+// physics on): part of a recycle's Box2D work waits for the next frame's step and its
+// meshes for the frame after that, so the three show how the work is spread; their sum
+// less two steady frames is a recycle's whole cost.
 void BM_RecycleThenNextFrame(benchmark::State& state) {
     CaveBench b;
     PathProgression::Instance->parameters.parameters.assign(1, {0.f, 1, 0, 0, 0});
@@ -95,24 +96,22 @@ void BM_RecycleThenNextFrame(benchmark::State& state) {
     b.cave->ResetPath();
     for (int i = 0; i < 200; ++i) {
         b.ArmRecycle();
-        b.scene.Frame(kDt);
-        b.scene.Frame(kDt);
+        for (int f = 0; f < 3; ++f) b.scene.Frame(kDt);
     }
     using Clock = std::chrono::steady_clock;
-    double recycleUs = 0, nextUs = 0;
+    double us[3] = {0, 0, 0};
     for (auto _ : state) {
         b.ArmRecycle();
-        const auto t0 = Clock::now();
-        b.scene.Frame(kDt);
-        const auto t1 = Clock::now();
-        b.scene.Frame(kDt);
-        const auto t2 = Clock::now();
-        recycleUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
-        nextUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        for (double& u : us) {
+            const auto t0 = Clock::now();
+            b.scene.Frame(kDt);
+            u += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        }
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["recycle_frame_us"] = recycleUs / n;
-    state.counters["next_frame_us"] = nextUs / n;
+    state.counters["recycle_frame_us"] = us[0] / n;
+    state.counters["next_frame_us"] = us[1] / n;
+    state.counters["third_frame_us"] = us[2] / n;
 }
 BENCHMARK(BM_RecycleThenNextFrame)->Unit(benchmark::kMicrosecond);
 

@@ -2,14 +2,16 @@
 // trigger zones, 60 (or 960) pooled objects (half of them triggers), and two cave walls of
 // 400 points each. The step includes syncing moved transforms, Box2D, writing poses back and
 // the contact dispatch. Its floor: a bare Box2D world holding copies of the same bodies and
-// fixtures, moved the same way and stepped with the same iterations, with a contact
-// listener that only counts. Also counts heap allocations per step after warm-up: operator
+// fixtures (each chain with a reversed twin: bare Box2D's chains block from one side only),
+// moved the same way and stepped with the same iterations, with a contact listener that
+// only counts. Also counts heap allocations per step after warm-up: operator
 // new (our code) and Box2D's own allocator. Then the updates of an edge chain: rebuilt
 // whole, and shifted by one cave segment.
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -182,6 +184,18 @@ struct RawRun : b2ContactListener {
             fd.friction = f->GetFriction();
             fd.isSensor = f->IsSensor();
             b->CreateFixture(&fd);
+            // The engine's chains block from both sides; bare Box2D's block from one, so
+            // each gets a reversed twin here.
+            if (f->GetType() == b2Shape::e_chain) {
+                const auto* chain = static_cast<const b2ChainShape*>(f->GetShape());
+                std::vector<b2Vec2> pts(chain->m_vertices, chain->m_vertices + chain->m_count);
+                std::reverse(pts.begin(), pts.end());
+                b2ChainShape twin;
+                twin.CreateChain(pts.data(), static_cast<int32>(pts.size()), chain->m_nextVertex,
+                                 chain->m_prevVertex);
+                fd.shape = &twin;
+                b->CreateFixture(&fd);
+            }
         }
         b2MassData md;
         from->GetMassData(&md);

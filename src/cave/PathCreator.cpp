@@ -159,7 +159,11 @@ void PathCreator::PathBuilder() {
     // The meshes and colliders take the lists once for the whole batch: nothing reads them
     // in between.
     PublishWalls();
-    WriteReport();
+    // The placement counts are written as they change; a recycle changes only this one.
+    if (ifPathLoopReady)
+        Report::data()["segmentsBuilt"] = segmentsBuilt;
+    else
+        WriteReport();
 }
 
 void PathCreator::PublishWalls() {

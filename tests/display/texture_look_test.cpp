@@ -157,7 +157,7 @@ TEST_F(TextureDisplay, MipChainsAverageWhatIsDrawnSmallAndAreCompleteAtAnySize) 
     // The same from a source, its chain made ahead with its pixels (as the worker does).
     auto made = std::make_shared<Texture>(96, 24, Texture::Format::alpha,
                                           [lines] { return lines(96, 24, 1); }, "made alpha");
-    made->Prepare();
+    made->Prepare(true);
     EXPECT_GT(Texture::CpuBytes(), size_t(96 * 24));  // the pixels and their chain
     Square({0, -2}, {96 / 96.f, 24 / 96.f}, made, Color::White());
     Frame();

@@ -58,8 +58,8 @@ AudioSystem::AudioSystem()
 }
 
 AudioSystem::~AudioSystem() {
-    if (opener_.joinable()) {
-        opener_.join();
+    if (opener_) {
+        SDL_WaitThread(opener_, nullptr);
         if (openedDevice_) SDL_CloseAudioDevice(openedDevice_);  // opened, never started
     }
     if (device_) SDL_CloseAudioDevice(device_);  // waits for a callback under way
@@ -122,20 +122,24 @@ bool AudioSystem::OpenDevice() {
 }
 
 void AudioSystem::OpenDeviceInBackground() {
-    if (device_ || opener_.joinable()) return;
-    if (!kWorker) {
-        OpenDevice();
-        return;
+    if (device_ || opener_) return;
+    if (kWorker) {
+        opener_ = SDL_CreateThread(
+            [](void* self) {
+                auto* a = static_cast<AudioSystem*>(self);
+                a->openedDevice_ = a->OpenPaused(a->openedWhy_);
+                a->opened_.store(true, std::memory_order_release);
+                return 0;
+            },
+            "sound device", this);
     }
-    opener_ = std::thread([this] {
-        openedDevice_ = OpenPaused(openedWhy_);
-        opened_.store(true, std::memory_order_release);
-    });
+    if (!opener_) OpenDevice();
 }
 
 void AudioSystem::TakeOpened() {
-    if (!opener_.joinable()) return;
-    opener_.join();
+    if (!opener_) return;
+    SDL_WaitThread(opener_, nullptr);
+    opener_ = nullptr;
     const uint32_t device = openedDevice_;
     openedDevice_ = 0;
     Start(device, openedWhy_);

@@ -15,6 +15,8 @@
 #include "../core/Scene.h"
 #include "AudioEngine.h"
 
+struct SDL_Thread;
+
 namespace vm {
 
 class AudioSource;
@@ -79,7 +81,9 @@ class AudioSystem : public SceneSystem {
     std::vector<char> used_;  // per slot
     uint32_t device_ = 0;
     std::thread baker_;
-    std::thread opener_;  // OpenDeviceInBackground, until taken
+    // OpenDeviceInBackground's thread, until taken: an SDL thread, whose per-thread state
+    // (its error text) SDL frees when it ends.
+    SDL_Thread* opener_ = nullptr;
     std::atomic<bool> opened_{false};
     uint32_t openedDevice_ = 0;  // written by the opener before `opened_`
     std::string openedWhy_;

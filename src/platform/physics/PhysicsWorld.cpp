@@ -275,29 +275,37 @@ void PhysicsWorld::Impl::SkipLonelyChainQueries() {
         }
     };
     lonelyChains.clear();
-    // Parts in a row with the same box on the same body are asked about once.
-    b2AABB last;
-    last.lowerBound.SetZero();
-    last.upperBound.SetZero();
-    const b2Body* lastBody = nullptr;
-    bool lastLonely = false;
-    for (b2Fixture* f : movedChains) {
+    // Parts of one body moved one after the other whose boxes overlap (a new segment's) are
+    // asked about together: the larger box can only find company more often.
+    size_t groupStart = 0;
+    b2AABB group;
+    const b2Body* groupBody = nullptr;
+    auto ask = [&](size_t end) {
+        if (!groupBody) return;
+        Probe probe{&broadPhase, groupBody};
+        broadPhase.Query(&probe, group);
+        if (!probe.company)
+            lonelyChains.insert(lonelyChains.end(),
+                                movedChains.begin() + static_cast<std::ptrdiff_t>(groupStart),
+                                movedChains.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    for (size_t i = 0; i < movedChains.size(); ++i) {
+        const b2Fixture* f = movedChains[i];
         const b2FixtureProxy* proxies = f->*FixtureAccess::Proxies();
         const int32 count = f->*FixtureAccess::ProxyCount();
-        if (count == 0) continue;
+        if (count == 0) continue;  // no proxy waits for a query
         b2AABB box = broadPhase.GetFatAABB(proxies[0].proxyId);
         for (int32 j = 1; j < count; ++j) box.Combine(broadPhase.GetFatAABB(proxies[j].proxyId));
-        const bool same = f->GetBody() == lastBody && box.lowerBound == last.lowerBound &&
-                          box.upperBound == last.upperBound;
-        if (!same) {
-            Probe probe{&broadPhase, f->GetBody()};
-            broadPhase.Query(&probe, box);
-            last = box;
-            lastBody = f->GetBody();
-            lastLonely = !probe.company;
+        if (f->GetBody() == groupBody && b2TestOverlap(group, box)) {
+            group.Combine(box);
+            continue;
         }
-        if (lastLonely) lonelyChains.push_back(f);
+        ask(i);
+        groupStart = i;
+        group = box;
+        groupBody = f->GetBody();
     }
+    ask(movedChains.size());
     movedChains.clear();
     if (lonelyChains.empty()) return;
     // Out of the move buffer as b2BroadPhase::UnBufferMove takes them, with the tree's moved

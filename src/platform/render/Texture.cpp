@@ -213,11 +213,11 @@ std::array<uint8_t, 4> Texture::PixelAt(int x, int y) const {
     return {px[4 * i], px[4 * i + 1], px[4 * i + 2], px[4 * i + 3]};
 }
 
-void Texture::Prepare() const {
+void Texture::Prepare(bool mipChain) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (uploaded_) return;
     MakeLocked();
-    MakeMipsLocked();
+    if (mipChain) MakeMipsLocked();
 }
 
 void Texture::PrepareInBackground(const std::shared_ptr<Texture>& texture) {

@@ -48,9 +48,10 @@ class Texture {
     const std::vector<uint8_t>& pixels() const;
     // One pixel as RGBA, whatever the format (an alpha texture reads as white).
     std::array<uint8_t, 4> PixelAt(int x, int y) const;
-    // Makes a source's pixels now unless they are there or already uploaded, with their mip
-    // chain when one is wanted (set the sampling first); safe on any thread.
-    void Prepare() const;
+    // Makes a source's pixels now unless they are there or already uploaded; safe on any
+    // thread. With `mipChain` (for a texture drawn soon: the chain is held until then) its
+    // mip chain too, when its sampling wants one (set that first).
+    void Prepare(bool mipChain = false) const;
     // Prepare on a background worker thread, soon (where there are threads; otherwise the
     // pixels are made on first use). The worker keeps no texture alive.
     static void PrepareInBackground(const std::shared_ptr<Texture>& texture);

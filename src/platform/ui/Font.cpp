@@ -179,8 +179,8 @@ const Font::Level& Font::Baked(size_t l) const {
     level.atlas = std::make_shared<Texture>(w, h, Texture::Format::alpha, std::move(source),
                                             "font", std::move(coverage));
     // Its mip chain too, here (on the preload thread when baked ahead) rather than in the
-    // first frame that draws it.
-    level.atlas->Prepare();
+    // first frame that draws it: the first screen draws every atlas.
+    level.atlas->Prepare(true);
     return level;
 }
 

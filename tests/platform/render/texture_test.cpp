@@ -58,12 +58,16 @@ TEST(TextureTest, ASourceRunsOnlyWhenThePixelsAreFirstNeeded) {
     t.Prepare();
     EXPECT_EQ(t.pixels().size(), 8u);
     EXPECT_EQ(*calls, 1);
-    // With its mip chain, made ahead with the pixels: 2x1 and 1x1.
-    EXPECT_EQ(Texture::CpuBytes(), before + 8 + 2 + 1);
+    EXPECT_EQ(Texture::CpuBytes(), before + 8);
+    // Asked for, the mip chain is made ahead with the pixels (2x1 and 1x1) when the sampling
+    // wants one.
+    Texture soon(4, 2, Texture::Format::alpha, [] { return std::vector<uint8_t>(8, 1); });
+    soon.Prepare(true);
+    EXPECT_EQ(Texture::CpuBytes(), before + 8 + 8 + 2 + 1);
     Texture plain(4, 2, Texture::Format::alpha, [] { return std::vector<uint8_t>(8, 1); });
     plain.mipmaps = false;
-    plain.Prepare();
-    EXPECT_EQ(Texture::CpuBytes(), before + 8 + 2 + 1 + 8);  // no chain is wanted
+    plain.Prepare(true);
+    EXPECT_EQ(Texture::CpuBytes(), before + 8 + 8 + 2 + 1 + 8);
 
     // Pixels handed over at creation are used first; a source that makes the wrong amount
     // is padded like given pixels.
