@@ -106,20 +106,16 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
         BuildKernel(upY2_, h1, h, {{-2.f, 1.f}, {2.f, 1.f}});
         BuildKernel(upY1_, h1, h, {{-1.f, 1.f}, {1.f, 1.f}});
         sums_.assign(static_cast<size_t>(w + 2) * 3, 0);
-        corners_.assign(static_cast<size_t>(w + 1) * (h + 1), V4{});
+        corners_.assign(static_cast<size_t>(w + 1) * 2, V4{});
         zeros_.assign(static_cast<size_t>(w + 1), V4{});
         darkCorners_.assign(static_cast<size_t>(h + 1), 1);
         cornerSpans_.assign(static_cast<size_t>(h + 1), Span{});
         spans0_.assign(static_cast<size_t>(h), Span{});
         spans1_.assign(static_cast<size_t>(h1), Span{});
-        spansA_.assign(static_cast<size_t>(std::max(h, h1)), Span{});
-        spansB_.assign(spansA_.size(), Span{});
-        spansC_.assign(spansA_.size(), Span{});
+        rowSpans_.assign(static_cast<size_t>(std::max(h, h1)), Span{});
         level0_.assign(static_cast<size_t>(w) * h, V4{});
         level1_.assign(static_cast<size_t>(w1) * h1, V4{});
-        rowsA_.assign(static_cast<size_t>(std::max(w1 * h, w * h1)), V4{});
-        rowsB_.assign(rowsA_.size(), V4{});
-        rowsC_.assign(rowsA_.size(), V4{});
+        rows_.assign(static_cast<size_t>(std::max(w1 * h, w * h1)), V4{});
         out_.assign(static_cast<size_t>(w) * h * 4, 255);
     }
 
@@ -150,15 +146,16 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
                 break;
             }
     }
-    for (int b = 0; b <= h; ++b) {
+    // Two rows of corners at a time, each texel row made as soon as both of its are.
+    auto cornerRow = [&](int b) {
         const int y0 = std::max(0, b - 1), y1 = std::min(h - 1, b);
         const bool anyBright = brightRows_[static_cast<size_t>(y0)] || brightRows_[static_cast<size_t>(y1)];
         darkCorners_[static_cast<size_t>(b)] = !anyBright;
         cornerSpans_[static_cast<size_t>(b)] = {};
-        if (!anyBright) continue;
+        if (!anyBright) return;
         const uint8_t* r0 = rgba + static_cast<size_t>(y0) * w * 4;
         const uint8_t* r1 = rgba + static_cast<size_t>(y1) * w * 4;
-        V4* row = corners_.data() + static_cast<size_t>(b) * (w + 1);
+        V4* row = corners_.data() + static_cast<size_t>(b % 2) * (w + 1);
         // Columns of the two rows summed (texel a at a + 1, both edges repeated).
         for (int a = 0; a < w; ++a) {
             const uint8_t* p = r0 + a * 4;
@@ -199,43 +196,49 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
             row[a] = V4{fr[a], fg[a], fb[a], 0.f};
             if (fr[a] + fg[a] + fb[a] > 0.f) lit.Add({a, a + 1});
         }
-    }
+    };
     // Each texel the mean of its four corners; a texel is lit where one of them is.
-    for (int j = 0; j < h; ++j) {
+    auto texelRow = [&](int j) {
         V4* dst = level0_.data() + static_cast<size_t>(j) * w;
         Span corners = cornerSpans_[static_cast<size_t>(j)];
         corners.Add(cornerSpans_[static_cast<size_t>(j) + 1]);
         Span& lit = spans0_[static_cast<size_t>(j)];
         lit = corners.empty() ? Span{} : Span{std::max(0, corners.lo - 1), std::min(w, corners.hi)};
         std::fill(dst, dst + w, zero);
-        if (lit.empty()) continue;
+        if (lit.empty()) return;
         const V4* c0 = darkCorners_[static_cast<size_t>(j)]
                            ? zeros_.data()
-                           : corners_.data() + static_cast<size_t>(j) * (w + 1);
+                           : corners_.data() + static_cast<size_t>(j % 2) * (w + 1);
         const V4* c1 = darkCorners_[static_cast<size_t>(j) + 1]
                            ? zeros_.data()
-                           : corners_.data() + static_cast<size_t>(j + 1) * (w + 1);
+                           : corners_.data() + static_cast<size_t>((j + 1) % 2) * (w + 1);
         for (int i = lit.lo; i < lit.hi; ++i)
             dst[i] = (c0[i] + c0[i + 1] + c1[i] + c1[i + 1]) * 0.25f;
+    };
+    for (int b = 0; b <= h; ++b) {
+        cornerRow(b);
+        if (b > 0) texelRow(b - 1);
     }
 
     // Halving: the centre tap four times and the four diagonal ones, an eighth each. The
     // diagonal taps are (left + right columns) x (row below + row above).
     std::fill(level1_.begin(), level1_.end(), V4{});
     std::fill(spans1_.begin(), spans1_.end(), Span{});
-    Horizontal(downX0_, level0_.data(), spans0_, w, h, rowsA_.data(), w1, spansA_);
-    Horizontal(downX1_, level0_.data(), spans0_, w, h, rowsB_.data(), w1, spansB_);
-    Vertical(downY0_, rowsA_.data(), spansA_, w1, level1_.data(), h1, 4.f / 8.f, spans1_);
-    Vertical(downY1_, rowsB_.data(), spansB_, w1, level1_.data(), h1, 1.f / 8.f, spans1_);
+    // Each horizontal pass is taken up by its vertical one before the next is made, so one
+    // buffer of rows does for all (a vertical pass reads only the span just written).
+    Horizontal(downX0_, level0_.data(), spans0_, w, h, rows_.data(), w1, rowSpans_);
+    Vertical(downY0_, rows_.data(), rowSpans_, w1, level1_.data(), h1, 4.f / 8.f, spans1_);
+    Horizontal(downX1_, level0_.data(), spans0_, w, h, rows_.data(), w1, rowSpans_);
+    Vertical(downY1_, rows_.data(), rowSpans_, w1, level1_.data(), h1, 1.f / 8.f, spans1_);
 
     // Back up, added onto the bright pass: a tent of the four taps two texels out along the
     // axes and the four diagonal ones at twice the weight, over twelve.
-    Horizontal(upX2_, level1_.data(), spans1_, w1, h1, rowsA_.data(), w, spansA_);
-    Horizontal(upX0_, level1_.data(), spans1_, w1, h1, rowsB_.data(), w, spansB_);
-    Horizontal(upX1_, level1_.data(), spans1_, w1, h1, rowsC_.data(), w, spansC_);
-    Vertical(upY0_, rowsA_.data(), spansA_, w, level0_.data(), h, 1.f / 12.f, spans0_);
-    Vertical(upY2_, rowsB_.data(), spansB_, w, level0_.data(), h, 1.f / 12.f, spans0_);
-    Vertical(upY1_, rowsC_.data(), spansC_, w, level0_.data(), h, 2.f / 12.f, spans0_);
+    Horizontal(upX2_, level1_.data(), spans1_, w1, h1, rows_.data(), w, rowSpans_);
+    Vertical(upY0_, rows_.data(), rowSpans_, w, level0_.data(), h, 1.f / 12.f, spans0_);
+    Horizontal(upX0_, level1_.data(), spans1_, w1, h1, rows_.data(), w, rowSpans_);
+    Vertical(upY2_, rows_.data(), rowSpans_, w, level0_.data(), h, 1.f / 12.f, spans0_);
+    Horizontal(upX1_, level1_.data(), spans1_, w1, h1, rows_.data(), w, rowSpans_);
+    Vertical(upY1_, rows_.data(), rowSpans_, w, level0_.data(), h, 2.f / 12.f, spans0_);
 
     // Outside its span a row is zero.
     for (int j = 0; j < h; ++j) {

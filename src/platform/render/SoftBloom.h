@@ -63,11 +63,11 @@ class SoftBloom {
     static void Quantize(const V4* in, int n, uint8_t* out);
 
     int w_ = 0, h_ = 0, w1_ = 0, h1_ = 0;
-    std::vector<V4> planes_, corners_, level0_, level1_, rowsA_, rowsB_, rowsC_;
+    std::vector<V4> planes_, corners_, level0_, level1_, rows_;
     std::vector<V4> zeros_;
     std::vector<uint8_t> darkCorners_, brightRows_;
     // Of the corners' rows, level0's, level1's and the passes' rows in between.
-    std::vector<Span> cornerSpans_, spans0_, spans1_, spansA_, spansB_, spansC_;
+    std::vector<Span> cornerSpans_, spans0_, spans1_, rowSpans_;
     std::vector<int> sums_;
     std::vector<uint8_t> out_;
     // Kernels for the current sizes: down (centre; the two diagonal columns), up (centre;
