@@ -65,12 +65,6 @@ SpriteRenderer* AddShape(SceneObject& o, const char* shape, Vec2 size, int order
     return s;
 }
 
-std::shared_ptr<Material> Additive() {
-    auto m = std::make_shared<Material>();
-    m->additive = true;
-    return m;
-}
-
 // What stands in the sky behind the weather. The star field shows as the sky's top darkens,
 // and not at all by day (it is a pass over much of the screen); rain clouds veil the stars,
 // the moon and the sun's flare and bloom as the fog thickens, so no sun shines through a
@@ -183,7 +177,7 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     SceneObject& starsObj = Child(themeObj, "Stars", f.Vec2Of(stars, "sky.stars", "position"));
     auto* starField = AddArt(starsObj, "stars", f.Vec2Of(stars, "sky.stars", "size"), 15);
     starField->receivesAmbient = false;
-    starField->material = Additive();
+    starField->material = Material::Additive();
     auto* scroll = starsObj.AddComponent<ScrollScript>();
     scroll->scrollSpeed = f.Vec2Of(stars, "sky.stars", "scrollSpeed");
     scroll->texScale = f.Vec2Of(stars, "sky.stars", "texScale");
@@ -198,7 +192,7 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     const float bloomSize = f.FloatAbove(sun, "sun", "bloomSize", 0.f);
     const float flareSize = f.FloatAbove(sun, "sun", "flareSize", 0.f);
     auto* bloom = AddShape(Child(sunObj, "SunBloom", {0, 0}), "glow", {bloomSize, bloomSize}, 16);
-    bloom->material = Additive();
+    bloom->material = Material::Additive();
     bloom->receivesAmbient = false;
     auto* flare = AddArt(Child(sunObj, "SunFlare", {0, 0}), "flare", {flareSize, flareSize}, 17);
     flare->receivesAmbient = false;
@@ -210,7 +204,7 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
     const float moonSize = f.FloatAbove(sun, "sun", "moonSize", 0.f);
     const Color moonColor = f.ColorOf(sun, "sun", "moonColor");
     auto* moonHalo = AddShape(moonObj, "glow", {moonSize * 4.f, moonSize * 4.f}, 16);
-    moonHalo->material = Additive();
+    moonHalo->material = Material::Additive();
     moonHalo->color = moonColor.WithAlpha(0.25f);
     auto* moon = AddArt(Child(moonObj, "Disc", {0, 0}), "softCircle", {moonSize, moonSize}, 17);
     moon->color = moonColor;
@@ -292,7 +286,7 @@ void BuildAtmosphere(Scene& scene, SceneContext&) {
                                         {{1.f, 0.f}, {0.6f, 0.5f}, {0.f, 1.f}});
     bolts->maxParticles = 8;
     bolts->sprite = ProceduralArt::MakeSprite("bolt");
-    bolts->material = Additive();
+    bolts->material = Material::Additive();
     bolts->receivesAmbient = false;
     bolts->SetEmitting(false);
     bolts->sortingLayerName = "BackGround";

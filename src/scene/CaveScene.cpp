@@ -133,9 +133,8 @@ Template ShapeTemplate(const char* name, const char* tag) {
                         auto* glow = rim->AddComponent<MeshRenderer>();
                         glow->sortingLayerName = "Path";
                         glow->sortingOrder = 2;
-                        auto m = std::make_shared<Material>("sprite");
-                        m->additive = true;  // light on rock, not paint over it
-                        glow->material = m;
+                        // Light on rock, not paint over it.
+                        glow->material = Material::Additive("sprite");
                     }};
 }
 

@@ -219,12 +219,9 @@ Template MissileBaseTemplate(const ObjectsTuning& t) {
                     }};
 }
 
-std::shared_ptr<Material> Additive() {
-    static const auto m = [] {
-        auto a = std::make_shared<Material>();
-        a->additive = true;
-        return a;
-    }();
+// One additive material shared by the machines' glows.
+std::shared_ptr<Material> SharedAdditive() {
+    static const auto m = Material::Additive();
     return m;
 }
 
@@ -268,7 +265,7 @@ Template MissileDisablerTemplate(const ObjectsTuning& t) {
                 AddSprite(Child(root, "BeamGlow", core), "beam", {d.beamWidth * 2.2f, d.beamHeight},
                           glow.WithAlpha(0.3f), -1);
             beamGlow->sprite.pivot = {0.5f, 0.f};
-            beamGlow->material = Additive();
+            beamGlow->material = SharedAdditive();
             auto* beam = AddSprite(Child(root, "Beam", core), "beam", {d.beamWidth, d.beamHeight},
                                    d.beamColor, 0);
             beam->sprite.pivot = {0.5f, 0.f};
@@ -276,7 +273,7 @@ Template MissileDisablerTemplate(const ObjectsTuning& t) {
                                    glow.WithAlpha(0.55f), 0);
             auto* shine = AddSprite(Child(root, "Shine", core), "glow",
                                     {kSize * 1.5f, kSize * 1.5f}, glow.WithAlpha(0.7f), 2);
-            shine->material = Additive();
+            shine->material = SharedAdditive();
             for (SpriteRenderer* r : {beamGlow, beam, halo, shine}) r->receivesAmbient = false;
 
             auto* rings = Child(root, "Pings", core).AddComponent<ParticleSystem>();

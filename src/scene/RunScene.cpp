@@ -49,12 +49,6 @@ RocketData ReadRocket(const AssetFile& f, const nlohmann::json& r, const std::st
     return d;
 }
 
-std::shared_ptr<Material> AdditiveMaterial() {
-    auto m = std::make_shared<Material>();
-    m->additive = true;
-    return m;
-}
-
 // Makes the engine's flame lick: its length and width follow two smooth noises of the game
 // time (so a paused game holds it still), about a dozen changes a second.
 class FlameFlicker : public Component {
@@ -185,7 +179,7 @@ void BuildRocket(SceneObject& o, const RocketData& data, const Sprite& sprite, C
     glow->sprite = ProceduralArt::MakeSprite("glow", 1.f);
     glow->size = {3.2f, 2.f};
     glow->color = body.flame.WithAlpha(0.65f);
-    glow->material = AdditiveMaterial();
+    glow->material = Material::Additive();
     glow->receivesAmbient = false;
     glow->sortingOrder = 6;
     auto* flicker = flameObj->AddComponent<FlameFlicker>();
@@ -252,7 +246,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
             ps->colorOverLifetime = Gradient(
                 {{Color::White(), 0.f}, {e.color, 0.4f}, {e.color, 1.f}}, {{1.f, 0.f}, {0.f, 1.f}});
             ps->sizeOverLifetime = Curve::Linear(0.f, 0.6f, 1.f, 1.2f);
-            ps->material = AdditiveMaterial();
+            ps->material = Material::Additive();
             // A ring that spreads from the pickup and thins out.
             auto* ring = Burst(*scene.CreateObject("Ring", &o), 1, {0, 0}, {0.3f, 0.3f},
                                {e.size.y * 6.f, e.size.y * 6.f});
@@ -266,7 +260,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
             flash->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
             flash->sizeOverLifetime = Curve::Linear(0.f, 0.4f, 1.f, 1.f);
             flash->sprite = ProceduralArt::MakeSprite("glow");
-            flash->material = AdditiveMaterial();
+            flash->material = Material::Additive();
             // The effect rides on the rocket: its sparks burst around it, not behind it.
             for (ParticleSystem* p : {body, ps, ring, flash}) p->worldSpace = false;
             return;
@@ -289,7 +283,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         flash->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
         flash->sizeOverLifetime = Curve::Linear(0.f, 0.5f, 1.f, 1.f);
         flash->sprite = ProceduralArt::MakeSprite("glow");
-        flash->material = AdditiveMaterial();
+        flash->material = Material::Additive();
         flash->sortingOrder = 2;
         // The shock: a ring of light thrown out from the centre in a few frames.
         auto* shock = Burst(*scene.CreateObject("Shock", &o), 1, {0, 0}, {0.32f, 0.32f},
@@ -298,7 +292,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
         shock->colorOverLifetime = Gradient({{Color::White(), 0.f}}, {{1.f, 0.f}, {0.f, 1.f}});
         shock->sizeOverLifetime = Curve::Linear(0.f, 0.15f, 1.f, 1.f);
         shock->sprite = ProceduralArt::MakeSprite("ring");
-        shock->material = AdditiveMaterial();
+        shock->material = Material::Additive();
         shock->sortingOrder = 3;
         // Embers: bright sparks flung out fast, slowing and falling as they cool.
         auto* embers = Burst(*scene.CreateObject("Embers", &o), e.count / 2, e.speed * 1.3f,
@@ -310,7 +304,7 @@ Template EffectTemplate(const std::string& name, const EffectLook& e) {
             Gradient({{Color::White(), 0.f}, {e.color, 0.5f}, {e.color, 1.f}},
                      {{1.f, 0.f}, {1.f, 0.6f}, {0.f, 1.f}});
         embers->sprite = ProceduralArt::MakeSprite("spark");
-        embers->material = AdditiveMaterial();
+        embers->material = Material::Additive();
         embers->sortingOrder = 4;
         // Smoke: grey puffs that swell, drift up and thin out.
         auto* smoke = Burst(*scene.CreateObject("Smoke", &o), e.count / 4, e.speed * 0.25f,

@@ -19,6 +19,12 @@ struct Vec4 {
 class Material {
   public:
     explicit Material(std::string shader = "sprite") : shader_(std::move(shader)) {}
+    // A new material that adds its light onto what is behind (glows, flashes, sparks).
+    static std::shared_ptr<Material> Additive(std::string shader = "sprite") {
+        auto m = std::make_shared<Material>(std::move(shader));
+        m->additive = true;
+        return m;
+    }
     const std::string& shader() const { return shader_; }
 
     void SetColor(const std::string& name, Color c) { colors_[name] = c; }
