@@ -153,21 +153,40 @@ void BuildScene(Scene& scene, int postPass) {
 #endif
 }
 
-void BM_RenderFrame1280x720(benchmark::State& state) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("no display (run under Xvfb)");
-        return;
-    }
+// A shown window of w x h with a GLES 3.0 context opened the game's way, vsync off, and the
+// Screen size set to it; closed with the object. Skips the benchmark when it cannot be had.
+struct BenchWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
-    if (!OpenGlesWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_SHOWN, window, gl)) {
-        state.SkipWithError("no GLES 3.0 context");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
+    bool video = false;
+    BenchWindow(benchmark::State& state, int w, int h) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            state.SkipWithError("no display (run under Xvfb)");
+            return;
+        }
+        video = true;
+        if (!OpenGlesWindow("bench", 0, 0, w, h, SDL_WINDOW_SHOWN, window, gl)) {
+            state.SkipWithError("no GLES 3.0 context");
+            return;
+        }
+        SDL_GL_SetSwapInterval(0);
+        Screen::width = w;
+        Screen::height = h;
     }
-    SDL_GL_SetSwapInterval(0);
-    Screen::width = 1280;
-    Screen::height = 720;
+    ~BenchWindow() {
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (window) SDL_DestroyWindow(window);
+        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    BenchWindow(const BenchWindow&) = delete;
+    BenchWindow& operator=(const BenchWindow&) = delete;
+    explicit operator bool() const { return gl != nullptr; }
+};
+
+void BM_RenderFrame1280x720(benchmark::State& state) {
+    BenchWindow bw(state, 1280, 720);
+    if (!bw) return;
+    SDL_Window* window = bw.window;
     {
         Scene scene;
         auto* render = scene.EmplaceSystem<RenderSystem>(scene);
@@ -201,9 +220,6 @@ void BM_RenderFrame1280x720(benchmark::State& state) {
         state.counters["draw_calls"] = render->stats().drawCalls;
         state.counters["world_vertices"] = render->stats().vertices;
     }
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 // Arg 1: the full scene with the glow pass; 2: a plain copy as the post pass; 0: no post
 // pass (the world is drawn straight to the screen).
@@ -220,20 +236,9 @@ class PilotFeed : public SceneSystem {
 void BM_GameFrame(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const int mode = static_cast<int>(state.range(2));
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("no display (run under Xvfb)");
-        return;
-    }
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    if (!OpenGlesWindow("bench", 0, 0, w, h, SDL_WINDOW_SHOWN, window, gl)) {
-        state.SkipWithError("no GLES 3.0 context");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
-    }
-    SDL_GL_SetSwapInterval(0);
-    Screen::width = w;
-    Screen::height = h;
+    BenchWindow bw(state, w, h);
+    if (!bw) return;
+    SDL_Window* window = bw.window;
     const std::string dataDir = "/tmp/velmora-bench-render-" + std::to_string(getpid());
     {
         AppOptions o;
@@ -323,9 +328,6 @@ void BM_GameFrame(benchmark::State& state) {
     }
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 BENCHMARK(BM_GameFrame)
     ->ArgNames({"w", "h", "scene"})
@@ -343,20 +345,9 @@ BENCHMARK(BM_GameFrame)
 // see what a pass costs under the software rasteriser; 5 is one opaque fill with the glow
 // pass after it, 6 the same fill without it (their difference is the glow's cost).
 void BM_FullScreenFill(benchmark::State& state) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("no display (run under Xvfb)");
-        return;
-    }
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    if (!OpenGlesWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_SHOWN, window, gl)) {
-        state.SkipWithError("no GLES 3.0 context");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
-    }
-    SDL_GL_SetSwapInterval(0);
-    Screen::width = 1280;
-    Screen::height = 720;
+    BenchWindow bw(state, 1280, 720);
+    if (!bw) return;
+    SDL_Window* window = bw.window;
     const int kind = static_cast<int>(state.range(0));
     {
         Scene scene;
@@ -399,9 +390,6 @@ void BM_FullScreenFill(benchmark::State& state) {
         std::sort(cpu.begin(), cpu.end());
         state.counters["cpu_median_ms_per_pass"] = cpu[cpu.size() / 2] / (kind >= 5 ? 1 : 4);
     }
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 BENCHMARK(BM_FullScreenFill)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
