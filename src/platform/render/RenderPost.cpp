@@ -94,26 +94,30 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
     // under a software rasteriser it is drawn only over the cells where they are not. That
     // needs the small blurred image on the CPU each frame, which costs a software driver
     // next to nothing but would make a GPU finish the frame so far before going on.
-    const bool whereLit = p.pre && p.preTex >= 0 && material.additive && SoftwareRasteriser();
+    bool whereLit = p.hasPre() && p.preTex >= 0 && material.additive && SoftwareRasteriser();
     // There the glow's own chain (bloom) of the quarter-size copy runs on the CPU too: one
     // read back instead of three dependent passes.
     const bool onCpu = whereLit && softBloomAllowed_ && material.shader() == "bloom" &&
                        sourceTexture == rs->reduced_.texture && rs->reduced_.width == sw &&
                        rs->reduced_.height == sh;
-    if (p.pre) {
+    // The pre-pass is compiled when first drawn; one that fails is left out from then on,
+    // as for a shader without one.
+    Program* pre = p.hasPre() && !onCpu ? rs->PreProgram(p) : nullptr;
+    whereLit = whereLit && p.hasPre();
+    if (p.hasPre()) {
         GLint target = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
         if (onCpu)
             rs->SoftBloomChain(material);
         else
-            rs->BloomChain(*p.pre, material, sourceTexture, sw, sh);
+            rs->BloomChain(*pre, material, sourceTexture, sw, sh);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, w, h);
     }
     rs->SetBlend(material.additive ? kAdditive : kOpaque);
     rs->BindMaterial(p, &material, kIdentity, Color::White(), sourceTexture);
     SetTexel(p, sw, sh);
-    if (p.pre && p.preTex >= 0) {
+    if (p.hasPre() && p.preTex >= 0) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, rs->bloom_[0].texture);
         glActiveTexture(GL_TEXTURE0);

@@ -154,6 +154,10 @@ void RenderSystem::SetCapture(bool on) {
     }
 }
 
+void RenderSystem::PrepareProgram(const Material& material) {
+    if (current_) current_->ProgramFor(&material, kSpriteShader);
+}
+
 unsigned RenderSystem::ScreenFramebuffer() {
     return current_ && current_->capture_ ? current_->capture_->fbo : 0;
 }
@@ -180,10 +184,13 @@ void RenderSystem::Render() {
     // The first frame leaves out passes that only add light (the glow): their programs and
     // the reduced copy's blit cost a software driver some 100 ms of compiling, which would
     // hold back the first picture; they start with the second frame.
-    if (framesDrawn_ == 0)
+    if (framesDrawn_ == 0) {
+        for (PostEffect* e : effects_)
+            if (e->AddsOntoImage()) e->Prepare();
         effects_.erase(std::remove_if(effects_.begin(), effects_.end(),
                                       [](PostEffect* e) { return e->AddsOntoImage(); }),
                        effects_.end());
+    }
     // With no post effect the off-screen copy would change nothing, and passes that only
     // add light read a reduced copy: then draw straight to the screen and save the
     // full-size target and the full-screen copy back.
@@ -253,6 +260,12 @@ void RenderSystem::Render() {
     DrawUI(w, h);
     glBindVertexArray(0);
     ++framesDrawn_;
+#if !defined(__EMSCRIPTEN__)
+    if (compiledSinceRelease) {
+        glReleaseShaderCompiler();
+        compiledSinceRelease = false;
+    }
+#endif
 }
 
 }  // namespace vm

@@ -49,6 +49,8 @@ class RenderSystem : public SceneSystem {
     // read that picture (ScreenFramebuffer).
     void SetCapture(bool on);
     static unsigned ScreenFramebuffer();
+    // Compiles the program `material` draws full-screen passes with, if not yet done.
+    static void PrepareProgram(const Material& material);
 
     // For PostEffect::RenderPass: draws `sourceTexture` over the whole current target
     // through `material` (its shader and parameters; "_MainTex" is the source). Any
@@ -95,6 +97,9 @@ class RenderSystem : public SceneSystem {
     };
 
     Program& GetProgram(const std::string& name);
+    // A program's pre-pass, compiled on first use; null when it has none or it failed.
+    Program* PreProgram(Program& p);
+
     // The program a material draws with (cached on the material, so no name is looked up
     // per batch); null or the "sprite" shader give the built-in one for `builtin`.
     enum BuiltinShader { kSpriteShader, kMeshShader, kFlatShader };
