@@ -74,9 +74,8 @@ RenderSystem::RenderSystem(Scene& scene) : scene_(&scene) {
     glBindVertexArray(0);
 
     whiteTexture_ = ProceduralArt::Get("white")->glId();
-    // Programs are compiled on first use (each costs a software driver milliseconds); the
-    // sprite one now, since every screen draws it and a broken one is best reported early.
-    GetProgram("sprite");
+    // Programs are compiled at the start of the frame that first draws with them
+    // (CompileProgramsOfVisible), all of that frame's together.
 
     vertices_.reserve(4096);
     indices_.reserve(6144);
@@ -152,6 +151,14 @@ void RenderSystem::SetCapture(bool on) {
         FreeTarget(*capture_);
         capture_.reset();
     }
+}
+
+void RenderSystem::ReleaseCompiler() {
+#if !defined(__EMSCRIPTEN__)
+    if (!compiledSinceRelease) return;
+    glReleaseShaderCompiler();
+    compiledSinceRelease = false;
+#endif
 }
 
 void RenderSystem::PrepareProgram(const Material& material) {
@@ -260,12 +267,7 @@ void RenderSystem::Render() {
     DrawUI(w, h);
     glBindVertexArray(0);
     ++framesDrawn_;
-#if !defined(__EMSCRIPTEN__)
-    if (compiledSinceRelease) {
-        glReleaseShaderCompiler();
-        compiledSinceRelease = false;
-    }
-#endif
+    ReleaseCompiler();  // programs compiled as they were drawn (full-screen passes)
 }
 
 }  // namespace vm

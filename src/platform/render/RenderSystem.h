@@ -104,6 +104,12 @@ class RenderSystem : public SceneSystem {
     // per batch); null or the "sprite" shader give the built-in one for `builtin`.
     enum BuiltinShader { kSpriteShader, kMeshShader, kFlatShader };
     Program& ProgramFor(const Material* m, BuiltinShader builtin);
+    // The programs the visible renderers and the UI draw with, compiled before anything is
+    // drawn, and the compiler's tables let go right after: a driver keeps them from the
+    // first compile on (several megabytes in Mesa's), and kept while a frame uploads its
+    // textures they would add to the peak.
+    void CompileProgramsOfVisible();
+    static void ReleaseCompiler();
     bool UploadMesh(Mesh& mesh, const Renderer& r);
     void AddShape(const SpriteRenderer& r);
     Program* Load(const std::string& name, std::string& error);
