@@ -240,10 +240,12 @@ void RenderSystem::Render() {
         glBindFramebuffer(GL_FRAMEBUFFER, screen);
         sourceWidth_ = qw;
         sourceHeight_ = qh;
-        for (PostEffect* e : effects_) {
+        for (size_t i = 0; i < effects_.size(); ++i) {
             glViewport(0, 0, w, h);
-            e->RenderPass(reduced_.texture, w, h);
+            lastReaderOfReduced_ = i + 1 == effects_.size();
+            effects_[i]->RenderPass(reduced_.texture, w, h);
         }
+        lastReaderOfReduced_ = false;
         effects_.clear();
     }
     sourceWidth_ = w;

@@ -142,7 +142,8 @@ class RenderSystem : public SceneSystem {
     void DrawWhereLit(const uint8_t* pixels, int width, int height);
     std::vector<uint8_t> litPixels_, litCells_;
     void BloomChain(Program& pre, const Material& material, unsigned source, int w, int h);
-    void SoftBloomChain(const Material& material);
+    unsigned SoftBloomChain(const Material& material);
+    bool lastReaderOfReduced_ = false;  // the pass drawing now is the copy's last reader
     SoftBloom softBloom_;
 
     Scene* scene_;
