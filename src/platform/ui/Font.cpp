@@ -139,8 +139,13 @@ std::unique_ptr<Font> Font::Load(const std::string& path) {
         return nullptr;
     }
     auto font = std::make_unique<Font>();
-    auto data = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                       std::istreambuf_iterator<char>());
+    // Read at its size (kept for the font's lifetime: grown byte by byte, the buffer would
+    // keep up to twice that).
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    auto data = std::make_shared<std::vector<uint8_t>>(size > 0 ? size_t(size) : 0);
+    if (!data->empty() && !in.read(reinterpret_cast<char*>(data->data()), size)) data->clear();
     auto info = std::make_shared<stbtt_fontinfo>();
     if (data->empty() ||
         !stbtt_InitFont(info.get(), data->data(), stbtt_GetFontOffsetForIndex(data->data(), 0))) {
