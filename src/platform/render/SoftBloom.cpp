@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace vm {
 namespace {
@@ -18,6 +19,32 @@ void Fit(std::vector<T>& v, size_t n, const T& value) {
 template <class T>
 size_t Bytes(const std::vector<T>& v) {
     return v.capacity() * sizeof(T);
+}
+
+// Whether one of the n texels at p (4 bytes each) has a colour channel above `dark`: most
+// rows of a frame have none, so they are read 16 texels at a time.
+bool AnyAbove(const uint8_t* p, int n, int dark) {
+    if (dark < 0) return n > 0;
+    if (dark >= 255) return false;
+    using U8 = uint8_t __attribute__((vector_size(16)));
+    using S8 = signed char __attribute__((vector_size(16)));
+    const U8 colour = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+    const U8 limit = U8{} + static_cast<uint8_t>(dark);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        S8 above = {};
+        for (int k = 0; k < 4; ++k) {
+            U8 v;
+            std::memcpy(&v, p + static_cast<size_t>(i + 4 * k) * 4, sizeof v);
+            above |= (v & colour) > limit;
+        }
+        uint64_t half[2];
+        std::memcpy(half, &above, sizeof half);
+        if (half[0] | half[1]) return true;
+    }
+    for (const uint8_t* q = p + static_cast<size_t>(i) * 4; i < n; ++i, q += 4)
+        if (q[0] > dark || q[1] > dark || q[2] > dark) return true;
+    return false;
 }
 
 }  // namespace
@@ -206,15 +233,8 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
              vThreshold = {threshold, threshold, threshold, threshold},
              tiny = {0.00001f, 0.00001f, 0.00001f, 0.00001f};
     // Rows of the source with a texel bright enough to light a corner.
-    std::fill(brightRows_.begin(), brightRows_.end(), uint8_t{0});
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = rgba + static_cast<size_t>(y) * w * 4;
-        for (int x = 0; x < w; ++x, p += 4)
-            if (p[0] > dark || p[1] > dark || p[2] > dark) {
-                brightRows_[static_cast<size_t>(y)] = 1;
-                break;
-            }
-    }
+    for (int y = 0; y < h; ++y)
+        brightRows_[static_cast<size_t>(y)] = AnyAbove(rgba + static_cast<size_t>(y) * w * 4, w, dark);
     // Two rows of corners at a time, each texel row made as soon as both of its are.
     auto cornerRow = [&](int b) {
         const int y0 = std::max(0, b - 1), y1 = std::min(h - 1, b);
