@@ -57,16 +57,18 @@ void SoftBloom::Ring::Resize(int w, int d) {
     Fit(rowOf, static_cast<size_t>(d), -1);
 }
 
-size_t SoftBloom::Ring::bytes() const { return Bytes(texels) + Bytes(spans) + Bytes(rowOf); }
+size_t SoftBloom::Ring::bytes() const {
+    return Bytes(texels) + Bytes(spans) + Bytes(rowOf);
+}
 
 size_t SoftBloom::heldBytes() const {
     size_t n = Bytes(planes_) + Bytes(corners_) + Bytes(half_) + Bytes(zeros_) +
-               Bytes(darkCorners_) + Bytes(brightRows_) + Bytes(cornerSpans_) + Bytes(outSpans_) + Bytes(sums_) +
-               Bytes(out_);
+               Bytes(darkCorners_) + Bytes(brightRows_) + Bytes(cornerSpans_) + Bytes(outSpans_) +
+               Bytes(sums_) + Bytes(out_);
     for (const Ring* r : {&bright_, &downRows0_, &downRows1_, &upRows2_, &upRows0_, &upRows1_})
         n += r->bytes();
-    for (const Kernel* k : {&downX0_, &downX1_, &downY0_, &downY1_, &upX0_, &upX2_, &upX1_,
-                            &upY0_, &upY2_, &upY1_})
+    for (const Kernel* k :
+         {&downX0_, &downX1_, &downY0_, &downY1_, &upX0_, &upX2_, &upX1_, &upY0_, &upY2_, &upY1_})
         n += Bytes(k->index) + Bytes(k->weight) + Bytes(k->first) + Bytes(k->end);
     return n;
 }
@@ -114,10 +116,10 @@ void SoftBloom::BuildKernel(Kernel& k, int inSize, int outSize,
 SoftBloom::Span SoftBloom::Horizontal(const Kernel& k, const V4* row, Span s, V4* dst) {
     if (s.empty()) return {};
     // The outputs whose taps reach into the span (both bounds grow with the output).
-    const int lo = static_cast<int>(
-        std::upper_bound(k.end.begin(), k.end.end(), s.lo) - k.end.begin());
-    const int hi = static_cast<int>(
-        std::lower_bound(k.first.begin(), k.first.end(), s.hi) - k.first.begin());
+    const int lo =
+        static_cast<int>(std::upper_bound(k.end.begin(), k.end.end(), s.lo) - k.end.begin());
+    const int hi =
+        static_cast<int>(std::lower_bound(k.first.begin(), k.first.end(), s.hi) - k.first.begin());
     if (lo >= hi) return {};
     const int n = k.size;
     const int* index = k.index.data() + static_cast<size_t>(lo) * n;
@@ -195,13 +197,14 @@ void SoftBloom::Resize(int w, int h) {
     Walk([](int) {},
          [&](int o, int made0) {
              const size_t so = static_cast<size_t>(o);
-             downDepth = std::max(downDepth, made0 - std::min(downY0_.first[so], downY1_.first[so]));
+             downDepth =
+                 std::max(downDepth, made0 - std::min(downY0_.first[so], downY1_.first[so]));
          },
          [&](int j, int made0, int made1) {
              const size_t sj = static_cast<size_t>(j);
              brightDepth = std::max(brightDepth, made0 - j);
-             upDepth = std::max(upDepth, made1 - std::min({upY0_.first[sj], upY2_.first[sj],
-                                                            upY1_.first[sj]}));
+             upDepth = std::max(
+                 upDepth, made1 - std::min({upY0_.first[sj], upY2_.first[sj], upY1_.first[sj]}));
          });
     bright_.Resize(w, brightDepth);
     downRows0_.Resize(w1, downDepth);
@@ -234,11 +237,13 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
              tiny = {0.00001f, 0.00001f, 0.00001f, 0.00001f};
     // Rows of the source with a texel bright enough to light a corner.
     for (int y = 0; y < h; ++y)
-        brightRows_[static_cast<size_t>(y)] = AnyAbove(rgba + static_cast<size_t>(y) * w * 4, w, dark);
+        brightRows_[static_cast<size_t>(y)] =
+            AnyAbove(rgba + static_cast<size_t>(y) * w * 4, w, dark);
     // Two rows of corners at a time, each texel row made as soon as both of its are.
     auto cornerRow = [&](int b) {
         const int y0 = std::max(0, b - 1), y1 = std::min(h - 1, b);
-        const bool anyBright = brightRows_[static_cast<size_t>(y0)] || brightRows_[static_cast<size_t>(y1)];
+        const bool anyBright =
+            brightRows_[static_cast<size_t>(y0)] || brightRows_[static_cast<size_t>(y1)];
         darkCorners_[static_cast<size_t>(b)] = !anyBright;
         cornerSpans_[static_cast<size_t>(b)] = {};
         if (!anyBright) return;
@@ -341,8 +346,10 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
         uint8_t* o = out_.data() + static_cast<size_t>(j) * w * 4;
         Span& was = outSpans_[static_cast<size_t>(j)];
         const int lo = s.empty() ? was.hi : s.lo, hi = s.empty() ? was.hi : s.hi;
-        for (int i = was.lo; i < std::min(lo, was.hi); ++i) o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
-        for (int i = std::max(hi, was.lo); i < was.hi; ++i) o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
+        for (int i = was.lo; i < std::min(lo, was.hi); ++i)
+            o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
+        for (int i = std::max(hi, was.lo); i < was.hi; ++i)
+            o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
         was = s;
         if (s.empty()) return;
         Quantize(row + lo, hi - lo, o + lo * 4);

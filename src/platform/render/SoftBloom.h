@@ -61,7 +61,9 @@ class SoftBloom {
         std::vector<int> rowOf;  // which row each slot holds (checked in debug builds)
         void Resize(int w, int d);
         V4* row(int r) { return texels.data() + static_cast<size_t>(r % depth) * width; }
-        const V4* row(int r) const { return texels.data() + static_cast<size_t>(r % depth) * width; }
+        const V4* row(int r) const {
+            return texels.data() + static_cast<size_t>(r % depth) * width;
+        }
         Span& span(int r) { return spans[static_cast<size_t>(r % depth)]; }
         const Span& span(int r) const { return spans[static_cast<size_t>(r % depth)]; }
         size_t bytes() const;

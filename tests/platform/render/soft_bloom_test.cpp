@@ -128,7 +128,8 @@ TEST(SoftBloomTest, ASpotGlowsTheSameInEveryRowAndLeavesNothingBehind) {
     alone.Run(spot.data(), w, h, f.v);
     const std::vector<uint8_t> want = alone.pixels();
     ASSERT_GT(want[(static_cast<size_t>(first) * w + spotX) * 4], 0);
-    ASSERT_EQ(want[(static_cast<size_t>(first - 13) * w + spotX) * 4], 0) << "glow clear of the edge";
+    ASSERT_EQ(want[(static_cast<size_t>(first - 13) * w + spotX) * 4], 0)
+        << "glow clear of the edge";
     SoftBloom s;  // one object for the whole walk, as the renderer keeps it
     for (int y0 : {last, first + 2, 40, 42, first + 6, last - 2, first, 56, 58, 60, 62, 64}) {
         SCOPED_TRACE(y0);
@@ -138,11 +139,12 @@ TEST(SoftBloomTest, ASpotGlowsTheSameInEveryRowAndLeavesNothingBehind) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int ch = 0; ch < 4; ++ch) {
-                    const int from = y - dy;
-                    const uint8_t expect =
-                        ch == 3 ? 255
-                        : from >= 0 && from < h ? want[(static_cast<size_t>(from) * w + x) * 4 + ch]
-                                                : 0;
+                    const int from = y - dy;  // where the first spot's glow had it
+                    uint8_t expect = 0;
+                    if (ch == 3)
+                        expect = 255;
+                    else if (from >= 0 && from < h)
+                        expect = want[(static_cast<size_t>(from) * w + x) * 4 + ch];
                     ASSERT_EQ(At(s, x, y)[ch], expect) << "at " << x << "," << y << " ch " << ch;
                 }
     }
