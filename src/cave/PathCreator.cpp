@@ -286,8 +286,8 @@ void PathCreator::CreateCaveVertices(Vec2 start, Vec2 end) {
 }
 
 void PathCreator::RemoveStartingVertices() {
-    ground.DropOldestSegment(pointsPerSet);
-    ceiling.DropOldestSegment(pointsPerSet);
+    ground.DropOldestSegment(pointsPerSet, look);
+    ceiling.DropOldestSegment(pointsPerSet, look);
 }
 
 void PathCreator::PathTreadmill() {
