@@ -305,24 +305,31 @@ void EdgeCollider2D::ShiftPoints(const Vec2* points, size_t count, size_t droppe
         SetPoints(points, count);
         return;
     }
-    if (points != points_.data()) points_.assign(points, points + count);
+    // Only the added points are read: the kept ones are the old list's.
+    if (points != points_.data()) {
+        points_.DropFront(dropped);
+        for (size_t i = old - dropped; i < count; ++i) points_.push_back(points[i]);
+    }
     ReadBodyFrame();
     // The built points that came from the dropped ones lead the list. Sources count points
     // from the last whole list on, so those of the kept points stay as they are.
     const uint64_t cut = sourceBase_ + dropped;
     size_t k = 0;
     while (k < built_.size() && builtSource_[k] < cut) ++k;
-    const auto kept = static_cast<std::ptrdiff_t>(k);
-    next_.assign(built_.begin() + kept, built_.end());
-    nextSource_.assign(builtSource_.begin() + kept, builtSource_.end());
+    // The rest of the built list starts the new one, taken over rather than copied.
+    const size_t n = built_.size();
+    next_.swap(built_);
+    nextSource_.swap(builtSource_);
+    next_.DropFront(k);
+    nextSource_.DropFront(k);
     sourceBase_ = cut;
     bool bad = false;
     for (size_t i = old - dropped; i < points_.size(); ++i) bad |= !TakePoint(i);
     if (bad)
         Log::Warning("collider on '" + gameObject().name() +
                      "': points that are not finite numbers were skipped");
-    if (built_.size() - k >= 2 && next_.size() >= 2) {
-        ApplyShift(static_cast<int>(k));
+    if (n - k >= 2 && next_.size() >= 2) {
+        ApplyShift(static_cast<int>(k), static_cast<int>(n));
         return;
     }
     pointsTaken_ = true;
@@ -374,8 +381,8 @@ void EdgeCollider2D::BuildShape(b2Body*, Vec2) {
     for (auto* c : {&chunks_, &newChunks_}) c->reserve(chunks);
     spares_.reserve(chunks);
     for (auto* f : {&fixtures_, &newFixtures_}) f->reserve(chunks);
-    next_.reserve(built_.capacity());
-    nextSource_.reserve(builtSource_.capacity());
+    for (auto* l : {&built_, &next_}) l->reserve(built_.size());
+    for (auto* l : {&builtSource_, &nextSource_}) l->reserve(builtSource_.size());
 }
 
 void EdgeCollider2D::BuildRange(int first, int last) {
@@ -438,12 +445,11 @@ bool EdgeCollider2D::ShiftChunks() {
         }
     }
     if (k < 0) return false;
-    ApplyShift(k);
+    ApplyShift(k, n);
     return true;
 }
 
-void EdgeCollider2D::ApplyShift(int k) {
-    const int n = static_cast<int>(built_.size());
+void EdgeCollider2D::ApplyShift(int k, int n) {
     const int n2 = static_cast<int>(next_.size());
     const int kept = n - k;  // next_[0..kept) are old points
     const int added = n2 - kept;
