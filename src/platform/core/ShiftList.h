@@ -52,6 +52,9 @@ class ShiftList {
         }
         store_[head_ + size_++] = v;
     }
+    void pop_back() {
+        if (size_ > 0 && --size_ == 0) head_ = 0;
+    }
     // Drops the first `count` items (all of them when there are fewer).
     void DropFront(size_t count) {
         count = std::min(count, size_);

@@ -85,7 +85,8 @@ class Collider2D : public Component {
     // Brings the fixtures up to date after ShapeStale: onto another body when the object
     // was moved under a different one, else rebuilt where they are.
     void Restore();
-    std::vector<b2Fixture*> fixtures_;
+    // An edge chain's chunks are cut at the front and grown at the back (EdgeCollider2D).
+    ShiftList<b2Fixture*> fixtures_;
     b2Body* ownStaticBody_ = nullptr;  // when no Rigidbody2D is found
     b2Body* body_ = nullptr;           // the body the fixtures sit on
     bool created_ = false;
@@ -210,8 +211,8 @@ class EdgeCollider2D : public Collider2D {
     ShiftList<uint64_t> builtSource_, nextSource_;
     uint64_t sourceBase_ = 0;
     int64_t builtBase_ = 0, nextBase_ = 0;  // the numbers of built_[0] and next_[0]
-    std::vector<Chunk> chunks_, newChunks_;
-    std::vector<b2Fixture*> newFixtures_;
+    ShiftList<Chunk> chunks_, newChunks_;
+    ShiftList<b2Fixture*> newFixtures_;
     // Chunks dropped by a shift, while the new ones are built.
     struct Spare {
         b2Fixture* chunk;
