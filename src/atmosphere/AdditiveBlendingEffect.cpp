@@ -4,11 +4,18 @@
 
 namespace vm {
 
-void AdditiveBlendingEffect::RenderPass(unsigned sourceTexture, int, int) {
+Material& AdditiveBlendingEffect::EnsureMaterial() {
     if (!material) {
         material = std::make_unique<Material>(additiveShader);
         material->additive = true;  // the glow is added onto the picture already drawn
     }
+    return *material;
+}
+
+void AdditiveBlendingEffect::Prepare() { RenderSystem::PrepareProgram(EnsureMaterial()); }
+
+void AdditiveBlendingEffect::RenderPass(unsigned sourceTexture, int, int) {
+    EnsureMaterial();
     const float knee = threshold * softThreshold;
     material->SetVector("_Filter",
                         {threshold, threshold - knee, 2.f * knee, 0.25f / (knee + 0.00001f)});

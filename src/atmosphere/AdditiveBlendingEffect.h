@@ -22,6 +22,10 @@ class AdditiveBlendingEffect : public PostEffect {
     std::unique_ptr<Material> material;
 
     void RenderPass(unsigned sourceTexture, int width, int height) override;
+    void Prepare() override;
+
+  private:
+    Material& EnsureMaterial();
     bool AddsOntoImage() const override { return true; }
 };
 

@@ -309,6 +309,31 @@ TEST_F(RenderDisplay, AMissingOrBrokenShaderIsReportedAndDrawsAsSprite) {
     }
 }
 
+TEST_F(RenderDisplay, ABrokenPrePassIsReportedOnceAndThePassDrawsWithoutIt) {
+    test::TempDir dir;
+    const std::string shaders = RenderSystem::ShaderDirectory();
+    for (const char* f : {"sprite.vert", "sprite.frag", "glow.vert", "glow.frag"})
+        std::filesystem::copy_file(shaders + "/" + f, dir.File(f));
+    std::ofstream(dir.File("glow_pre.frag")) << "#version 300 es\nthis is not glsl\n";
+    RenderSystem::SetShaderDirectory(dir.path());
+    auto o = rendertest::BuildRenderTestScene(*scene_);
+    auto* glow = o.camera->gameObject().AddComponent<GlowEffect>();
+    glow->intensity = 0;  // the pass then copies the picture, whatever its bright parts
+    {
+        LogCapture log;
+        Frame();
+        EXPECT_TRUE(log.Contains("glow_pre.frag"));
+    }
+    EXPECT_TRUE(Near(AtWorld(3, 0), rendertest::kTint));
+    {
+        LogCapture log;
+        Frame();
+        EXPECT_FALSE(log.Contains("glow_pre"));
+    }
+    EXPECT_TRUE(Near(AtWorld(3, 0), rendertest::kTint));
+    RenderSystem::SetShaderDirectory({});
+}
+
 TEST_F(RenderDisplay, MeshesFollowNewListsAndRefuseBadIndices) {
     auto o = rendertest::BuildRenderTestScene(*scene_);
     Frame();

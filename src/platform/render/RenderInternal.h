@@ -30,7 +30,11 @@ struct RenderSystem::Program {
     };
     std::vector<Uniform> custom;   // every other uniform the shader declares
     int preTex = -1;               // sampler "_PreTex": the blurred bright parts
-    std::unique_ptr<Program> pre;  // NAME_pre.frag: the bright pass at reduced size
+    // NAME_pre.frag: the bright pass at reduced size, compiled when first drawn (the glow
+    // made on the CPU never draws it, and a linked program holds some memory in the driver).
+    std::string preVert, preFrag;  // empty when the shader has no pre-pass (or it failed)
+    std::unique_ptr<Program> pre;
+    bool hasPre() const { return !preFrag.empty(); }
     // Values last given to GL, so that a uniform is set only when it changes (a program
     // keeps its uniforms between draws and frames).
     float lastMvp[16], lastColor[4], lastST[4], lastTime[4], lastTexel[4];
@@ -47,6 +51,10 @@ inline bool Changed(float* cache, bool& set, const float* v, int n) {
 }
 
 namespace render_detail {
+
+// Set when a program is compiled: the compiler's own tables are let go at the end of the
+// frame (a driver keeps them from the first compile on; several megabytes in Mesa's).
+inline bool compiledSinceRelease = false;
 
 inline void Multiply(const float* a, const float* b, float* out) {
     for (int c = 0; c < 4; ++c)

@@ -94,28 +94,35 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
     // under a software rasteriser it is drawn only over the cells where they are not. That
     // needs the small blurred image on the CPU each frame, which costs a software driver
     // next to nothing but would make a GPU finish the frame so far before going on.
-    const bool whereLit = p.pre && p.preTex >= 0 && material.additive && SoftwareRasteriser();
+    bool whereLit = p.hasPre() && p.preTex >= 0 && material.additive && SoftwareRasteriser();
     // There the glow's own chain (bloom) of the quarter-size copy runs on the CPU too: one
     // read back instead of three dependent passes.
     const bool onCpu = whereLit && softBloomAllowed_ && material.shader() == "bloom" &&
                        sourceTexture == rs->reduced_.texture && rs->reduced_.width == sw &&
                        rs->reduced_.height == sh;
-    if (p.pre) {
+    // The pre-pass is compiled when first drawn; one that fails is left out from then on,
+    // as for a shader without one.
+    Program* pre = p.hasPre() && !onCpu ? rs->PreProgram(p) : nullptr;
+    unsigned glow = 0;  // the blurred bright parts
+    whereLit = whereLit && p.hasPre();
+    if (p.hasPre()) {
         GLint target = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-        if (onCpu)
-            rs->SoftBloomChain(material);
-        else
-            rs->BloomChain(*p.pre, material, sourceTexture, sw, sh);
+        if (onCpu) {
+            glow = rs->SoftBloomChain(material);
+        } else {
+            rs->BloomChain(*pre, material, sourceTexture, sw, sh);
+            glow = rs->bloom_[0].texture;
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, w, h);
     }
     rs->SetBlend(material.additive ? kAdditive : kOpaque);
     rs->BindMaterial(p, &material, kIdentity, Color::White(), sourceTexture);
     SetTexel(p, sw, sh);
-    if (p.pre && p.preTex >= 0) {
+    if (p.hasPre() && p.preTex >= 0) {
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, rs->bloom_[0].texture);
+        glBindTexture(GL_TEXTURE_2D, glow);
         glActiveTexture(GL_TEXTURE0);
     }
     if (onCpu) {
@@ -141,10 +148,12 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
 }
 
 // The chain of BloomChain for the bloom shader, on the CPU: the quarter-size copy read
-// back once, its bright parts blurred (SoftBloom) and uploaded as the first level.
-void RenderSystem::SoftBloomChain(const Material& material) {
+// back once, its bright parts blurred (SoftBloom) and uploaded; returns the texture that
+// holds them. When no later pass reads the copy, that is the copy itself (the bloom
+// shader does not sample its source): one quarter-size target fewer.
+unsigned RenderSystem::SoftBloomChain(const Material& material) {
     const Target& src = reduced_;
-    Target& dst = bloom_[0];
+    Target& dst = lastReaderOfReduced_ ? reduced_ : bloom_[0];
     if (dst.width != src.width || dst.height != src.height) MakeTarget(dst, src.width, src.height);
     litPixels_.resize(static_cast<size_t>(src.width) * static_cast<size_t>(src.height) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
@@ -159,6 +168,7 @@ void RenderSystem::SoftBloomChain(const Material& material) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, dst.width, dst.height, GL_RGBA, GL_UNSIGNED_BYTE,
                     softBloom_.pixels().data());
+    return dst.texture;
 }
 
 // Covers each run of cells of the blurred bright parts (`pixels`, w x h, 4 bytes each) with

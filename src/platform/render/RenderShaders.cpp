@@ -163,6 +163,7 @@ std::unique_ptr<RenderSystem::Program> LoadPair(const std::string& vpath, const 
         return nullptr;
     }
     unsigned id = Link(vs, fs, log);
+    render_detail::compiledSinceRelease = true;
     if (!id) {
         error = vpath + " + " + fpath + ": " + log;
         return nullptr;
@@ -209,13 +210,23 @@ RenderSystem::Program* RenderSystem::Load(const std::string& name, std::string& 
     // as _PreTex, so that wide blurs cost a sixteenth of the pixels.
     const std::string prePath = dir + "/" + name + "_pre.frag";
     if (std::ifstream(prePath).good()) {
-        std::string preError;
-        p->pre = LoadPair(vpath, prePath, preError);
-        if (!p->pre) Log::Error("shader \"" + name + "\": " + preError + "; no pre-pass");
+        p->preVert = vpath;
+        p->preFrag = prePath;
     }
     Program* raw = p.get();
     programs_[name] = std::move(p);
     return raw;
+}
+
+RenderSystem::Program* RenderSystem::PreProgram(Program& p) {
+    if (p.pre || !p.hasPre()) return p.pre.get();
+    std::string error;
+    p.pre = LoadPair(p.preVert, p.preFrag, error);
+    if (!p.pre) {
+        Log::Error("shader pre-pass: " + error + "; the pass is left out");
+        p.preFrag.clear();
+    }
+    return p.pre.get();
 }
 
 RenderSystem::Program& RenderSystem::GetProgram(const std::string& name) {

@@ -74,9 +74,8 @@ RenderSystem::RenderSystem(Scene& scene) : scene_(&scene) {
     glBindVertexArray(0);
 
     whiteTexture_ = ProceduralArt::Get("white")->glId();
-    // Programs are compiled on first use (each costs a software driver milliseconds); the
-    // sprite one now, since every screen draws it and a broken one is best reported early.
-    GetProgram("sprite");
+    // Programs are compiled at the start of the frame that first draws with them
+    // (CompileProgramsOfVisible), all of that frame's together.
 
     vertices_.reserve(4096);
     indices_.reserve(6144);
@@ -154,6 +153,18 @@ void RenderSystem::SetCapture(bool on) {
     }
 }
 
+void RenderSystem::ReleaseCompiler() {
+#if !defined(__EMSCRIPTEN__)
+    if (!compiledSinceRelease) return;
+    glReleaseShaderCompiler();
+    compiledSinceRelease = false;
+#endif
+}
+
+void RenderSystem::PrepareProgram(const Material& material) {
+    if (current_) current_->ProgramFor(&material, kSpriteShader);
+}
+
 unsigned RenderSystem::ScreenFramebuffer() {
     return current_ && current_->capture_ ? current_->capture_->fbo : 0;
 }
@@ -180,10 +191,13 @@ void RenderSystem::Render() {
     // The first frame leaves out passes that only add light (the glow): their programs and
     // the reduced copy's blit cost a software driver some 100 ms of compiling, which would
     // hold back the first picture; they start with the second frame.
-    if (framesDrawn_ == 0)
+    if (framesDrawn_ == 0) {
+        for (PostEffect* e : effects_)
+            if (e->AddsOntoImage()) e->Prepare();
         effects_.erase(std::remove_if(effects_.begin(), effects_.end(),
                                       [](PostEffect* e) { return e->AddsOntoImage(); }),
                        effects_.end());
+    }
     // With no post effect the off-screen copy would change nothing, and passes that only
     // add light read a reduced copy: then draw straight to the screen and save the
     // full-size target and the full-screen copy back.
@@ -226,10 +240,12 @@ void RenderSystem::Render() {
         glBindFramebuffer(GL_FRAMEBUFFER, screen);
         sourceWidth_ = qw;
         sourceHeight_ = qh;
-        for (PostEffect* e : effects_) {
+        for (size_t i = 0; i < effects_.size(); ++i) {
             glViewport(0, 0, w, h);
-            e->RenderPass(reduced_.texture, w, h);
+            lastReaderOfReduced_ = i + 1 == effects_.size();
+            effects_[i]->RenderPass(reduced_.texture, w, h);
         }
+        lastReaderOfReduced_ = false;
         effects_.clear();
     }
     sourceWidth_ = w;
@@ -253,6 +269,7 @@ void RenderSystem::Render() {
     DrawUI(w, h);
     glBindVertexArray(0);
     ++framesDrawn_;
+    ReleaseCompiler();  // programs compiled as they were drawn (full-screen passes)
 }
 
 }  // namespace vm

@@ -49,6 +49,8 @@ class RenderSystem : public SceneSystem {
     // read that picture (ScreenFramebuffer).
     void SetCapture(bool on);
     static unsigned ScreenFramebuffer();
+    // Compiles the program `material` draws full-screen passes with, if not yet done.
+    static void PrepareProgram(const Material& material);
 
     // For PostEffect::RenderPass: draws `sourceTexture` over the whole current target
     // through `material` (its shader and parameters; "_MainTex" is the source). Any
@@ -95,10 +97,19 @@ class RenderSystem : public SceneSystem {
     };
 
     Program& GetProgram(const std::string& name);
+    // A program's pre-pass, compiled on first use; null when it has none or it failed.
+    Program* PreProgram(Program& p);
+
     // The program a material draws with (cached on the material, so no name is looked up
     // per batch); null or the "sprite" shader give the built-in one for `builtin`.
     enum BuiltinShader { kSpriteShader, kMeshShader, kFlatShader };
     Program& ProgramFor(const Material* m, BuiltinShader builtin);
+    // The programs the visible renderers and the UI draw with, compiled before anything is
+    // drawn, and the compiler's tables let go right after: a driver keeps them from the
+    // first compile on (several megabytes in Mesa's), and kept while a frame uploads its
+    // textures they would add to the peak.
+    void CompileProgramsOfVisible();
+    static void ReleaseCompiler();
     bool UploadMesh(Mesh& mesh, const Renderer& r);
     void AddShape(const SpriteRenderer& r);
     Program* Load(const std::string& name, std::string& error);
@@ -131,7 +142,8 @@ class RenderSystem : public SceneSystem {
     void DrawWhereLit(const uint8_t* pixels, int width, int height);
     std::vector<uint8_t> litPixels_, litCells_;
     void BloomChain(Program& pre, const Material& material, unsigned source, int w, int h);
-    void SoftBloomChain(const Material& material);
+    unsigned SoftBloomChain(const Material& material);
+    bool lastReaderOfReduced_ = false;  // the pass drawing now is the copy's last reader
     SoftBloom softBloom_;
 
     Scene* scene_;

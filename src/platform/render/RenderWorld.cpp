@@ -213,6 +213,20 @@ void RenderSystem::AddTrail(const Renderer& base) {
     }
 }
 
+void RenderSystem::CompileProgramsOfVisible() {
+    ProgramFor(nullptr, kSpriteShader);
+    ProgramFor(nullptr, kFlatShader);
+    for (const Visible& v : visible_) {
+        const Material* m = v.renderer->material.get();
+        if (!m) continue;
+        if (m->shader() != "sprite")
+            ProgramFor(m, kSpriteShader);
+        else if (v.renderer->kind() == Renderer::Kind::Mesh && m->mainTexture)
+            ProgramFor(m, kMeshShader);
+    }
+    ReleaseCompiler();
+}
+
 void RenderSystem::CollectWorld(Camera*) {
     visible_.clear();
     batches_.clear();
@@ -228,6 +242,7 @@ void RenderSystem::CollectWorld(Camera*) {
         if (a.order != b.order) return a.order < b.order;
         return a.serial < b.serial;
     });
+    CompileProgramsOfVisible();
     for (const Visible& v : visible_) {
         const Renderer& r = *v.renderer;
         switch (r.kind()) {

@@ -241,6 +241,10 @@ class PostEffect : public Component {
     // the screen and the source is a quarter-size copy of it: no full-size off-screen
     // picture and no full-size copy back.
     virtual bool AddsOntoImage() const { return false; }
+    // Makes ahead what the first pass needs (its material's program: compiling programs
+    // together costs a driver less than one at a time); the first frame, which leaves
+    // passes that only add light out, calls it for them.
+    virtual void Prepare() {}
 };
 
 }  // namespace vm

@@ -1,3 +1,7 @@
+// stb's skyline packer (sorting the glyphs by height) fills an atlas far better than the
+// row packer stb_truetype falls back on without it.
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb_rect_pack.h>
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
@@ -19,6 +23,9 @@ constexpr int kExtras[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x202
 // Baked sizes in pixels: small labels sample the small atlas, titles the large one.
 constexpr float kLevelSizes[Font::kLevels] = {24.f, 48.f, 96.f};
 constexpr int kAsciiFirst = 32, kAsciiCount = 95;
+// Atlas sides (texels) and the empty texels round each glyph (so that filtering and the
+// smaller mip levels do not pull in a neighbour).
+constexpr int kAtlasMinSide = 256, kAtlasMaxSide = 4096, kGlyphPadding = 2;
 
 struct FontFiles {
     std::mutex mutex;  // everything below (Get may run on the preload thread)
@@ -52,13 +59,34 @@ bool BakeAtlas(const std::vector<uint8_t>& data, const std::vector<int>& codepoi
     if (!stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
         return false;
     // The smallest atlas that holds every glyph, found by packing their boxes alone (no
-    // pixels), then packed again and drawn once.
+    // pixels), then packed again and drawn once. Its width is a power of two, its height a
+    // whole number of sixteenths of that (doubling the height instead would leave up to
+    // half of an atlas empty; the largest is most of a megabyte).
     std::vector<stbrp_rect> rects(codepoints.size());
-    w = 256;
-    h = 256;
-    for (int attempt = 0;; ++attempt) {
+    long area = 0;
+    {
         stbtt_pack_context ctx;
-        if (!stbtt_PackBegin(&ctx, nullptr, w, h, 0, 2, nullptr)) return false;
+        if (!stbtt_PackBegin(&ctx, nullptr, kAtlasMinSide, kAtlasMinSide, 0, kGlyphPadding,
+                             nullptr))
+            return false;
+        stbtt_PackSetOversampling(&ctx, 1, 1);
+        const int n = stbtt_PackFontRangesGatherRects(&ctx, &info, &range, 1, rects.data());
+        stbtt_PackEnd(&ctx);
+        for (int i = 0; i < n; ++i) area += long(rects[size_t(i)].w) * long(rects[size_t(i)].h);
+    }
+    // The height for width `side` that could just hold the boxes, in steps of a sixteenth.
+    auto heightFor = [area](int side) {
+        const int step = side / 16;
+        const long rows = (area + side - 1) / side;
+        return int(std::clamp((rows + step - 1) / step * step, long(step), long(side)));
+    };
+    w = kAtlasMinSide;
+    while (long(w) * w < area) w *= 2;
+    h = heightFor(w);
+    for (;;) {
+        if (w > kAtlasMaxSide) return false;
+        stbtt_pack_context ctx;
+        if (!stbtt_PackBegin(&ctx, nullptr, w, h, 0, kGlyphPadding, nullptr)) return false;
         stbtt_PackSetOversampling(&ctx, 1, 1);
         const int n = stbtt_PackFontRangesGatherRects(&ctx, &info, &range, 1, rects.data());
         stbtt_PackFontRangesPackRects(&ctx, rects.data(), n);
@@ -66,12 +94,16 @@ bool BakeAtlas(const std::vector<uint8_t>& data, const std::vector<int>& codepoi
         bool all = true;
         for (int i = 0; i < n; ++i) all = all && rects[size_t(i)].was_packed;
         if (all) break;
-        if (attempt == 7) return false;
-        (w <= h ? w : h) *= 2;
+        if (h < w) {
+            h += w / 16;
+        } else {
+            w *= 2;
+            h = heightFor(w);
+        }
     }
     std::vector<uint8_t> alpha(size_t(w) * size_t(h), 0);
     stbtt_pack_context ctx;
-    if (!stbtt_PackBegin(&ctx, alpha.data(), w, h, 0, 2, nullptr)) return false;
+    if (!stbtt_PackBegin(&ctx, alpha.data(), w, h, 0, kGlyphPadding, nullptr)) return false;
     stbtt_PackSetOversampling(&ctx, 1, 1);
     const int ok = stbtt_PackFontRanges(&ctx, data.data(), 0, &range, 1);
     stbtt_PackEnd(&ctx);
@@ -107,8 +139,13 @@ std::unique_ptr<Font> Font::Load(const std::string& path) {
         return nullptr;
     }
     auto font = std::make_unique<Font>();
-    auto data = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                       std::istreambuf_iterator<char>());
+    // Read at its size (kept for the font's lifetime: grown byte by byte, the buffer would
+    // keep up to twice that).
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    auto data = std::make_shared<std::vector<uint8_t>>(size > 0 ? size_t(size) : 0);
+    if (!data->empty() && !in.read(reinterpret_cast<char*>(data->data()), size)) data->clear();
     auto info = std::make_shared<stbtt_fontinfo>();
     if (data->empty() ||
         !stbtt_InitFont(info.get(), data->data(), stbtt_GetFontOffsetForIndex(data->data(), 0))) {
