@@ -7,7 +7,9 @@
 //     an empty frame (clear and present), the scene without the atmosphere (sky, layers,
 //     weather, glow switched off) and the full scene. BENCH_OFF=Glow,Sky,... switches off the
 //     glow or the named objects under the theme controller, to see what each costs;
-//     BENCH_OFF=SoftBloom blurs the glow with the GPU's passes instead of on the CPU.
+//     BENCH_OFF=SoftBloom blurs the glow with the GPU's passes instead of on the CPU;
+//   BM_SoftBloom: the CPU glow chain alone (no GL) over the quarter-size copy of a 1280x720
+//     and a 1920x1080 frame with a few lit spans: time per run and the bytes it holds.
 // Under Mesa's llvmpipe the figures depend on its number of rasteriser threads, which is the
 // core count by default; the bench sets LP_NUM_THREADS=4 unless the caller set it, so that
 // figures from machines with different core counts compare. The window and context are
@@ -45,6 +47,7 @@
 #include "platform/render/ProceduralArt.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Renderers.h"
+#include "platform/render/SoftBloom.h"
 
 #if __has_include("platform/ui/UISystem.h")
 #include "platform/ui/UI.h"
@@ -392,6 +395,42 @@ void BM_FullScreenFill(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullScreenFill)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Args: the quarter-size copy's width and height.
+void BM_SoftBloom(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    // A dusk sky below the threshold with a few bright spans (the rocket, sparks, the sun's
+    // rim), as the game's frames are.
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = 40, px[i + 1] = 50, px[i + 2] = 80;
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int s = 0; s < 12; ++s) {
+        const int x0 = next(w), y0 = next(h), lx = 2 + next(20), ly = 1 + next(4);
+        for (int y = y0; y < std::min(h, y0 + ly); ++y)
+            for (int x = x0; x < std::min(w, x0 + lx); ++x) {
+                uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+                p[0] = 255, p[1] = 250, p[2] = 240;
+            }
+    }
+    // The game's glow: threshold 0.955, soft threshold 0.005 (as the effect builds _Filter).
+    const float knee = 0.955f * 0.005f;
+    const float filter[4] = {0.955f, 0.955f - knee, 2.f * knee, 0.25f / (knee + 0.00001f)};
+    SoftBloom bloom;
+    for (auto _ : state) {
+        bloom.Run(px.data(), w, h, filter);
+        benchmark::DoNotOptimize(bloom.pixels().data());
+    }
+    state.counters["held_bytes"] = static_cast<double>(bloom.heldBytes());
+}
+BENCHMARK(BM_SoftBloom)
+    ->ArgNames({"w", "h"})
+    ->Args({320, 180})
+    ->Args({480, 270})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_RenderFrame1280x720)
     ->ArgName("postPass")

@@ -1,9 +1,9 @@
 // A run of the real game, headless, steered by the built-in pilot: the cost of a steady
 // frame, of a frame that recycles a cave segment (mesh and collider rebuild), of the
-// pilot's own steering in a frame of flight, and the heap allocations of each kind of
-// frame after warm-up. Frames of a death or a new run
-// are left out; frames with a scored event (which make a floating label) are counted
-// apart.
+// steady frame after it (which takes part of a recycle's physics work), of the pilot's own
+// steering in a frame of flight, and the heap allocations of each kind of frame after
+// warm-up. Frames of a death or a new run are left out; frames with a scored event (which
+// make a floating label) are counted apart.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -62,11 +62,12 @@ void BM_RunFrames(benchmark::State& state) {
     options.seed = 3;
     App::SetOptions(options);
     Random::Seed(3);
-    std::vector<double> steadyUs, recycleUs, pilotUs;
+    std::vector<double> steadyUs, recycleUs, pilotUs, afterRecycleUs;
     std::vector<long> steadyAllocs, recycleAllocs;
     steadyUs.reserve(1 << 16);
     pilotUs.reserve(1 << 16);
     recycleUs.reserve(1 << 16);
+    afterRecycleUs.reserve(1 << 16);
     steadyAllocs.reserve(1 << 16);
     recycleAllocs.reserve(1 << 16);
     {
@@ -76,6 +77,8 @@ void BM_RunFrames(benchmark::State& state) {
         for (int i = 0; i < 600; ++i) scene.Frame(1.f / 60.f);  // warm-up
         long lastEvents = 0, lastLaunches = 0, eventFrames = 0, eventAllocs = 0;
         bool lastShield = false, lastMadeObjects = false;
+        // Whether the frame before was a recycle: part of its work falls in the next frame.
+        bool lastRecycled = false;
         for (auto _ : state) {
             PathCreator* cave = PathCreator::Instance.Get();
             GameController* game = GameController::Instance.Get();
@@ -89,6 +92,8 @@ void BM_RunFrames(benchmark::State& state) {
             const auto t1 = std::chrono::steady_clock::now();
             const long used = bench::Allocations() - allocs;
             if (rocket) pilotUs.push_back(input->lastUs);
+            const bool afterRecycle = lastRecycled;
+            lastRecycled = cave && cave->segmentsBuilt != segments;
             // Frames of a death or a new run (effects, a new rocket, a rebuilt cave) are
             // neither steady nor a plain recycle.
             if (!rocket || rocket != game->GetPlayerReference() || rocket->destroyMarked())
@@ -130,6 +135,7 @@ void BM_RunFrames(benchmark::State& state) {
             } else {
                 steadyUs.push_back(us);
                 steadyAllocs.push_back(used);
+                if (afterRecycle) afterRecycleUs.push_back(us);
             }
         }
         App::inputHook = nullptr;
@@ -149,6 +155,8 @@ void BM_RunFrames(benchmark::State& state) {
     state.counters["pilot_median_us"] = Median(pilotUs);
     state.counters["steady_median_us"] = Median(steadyUs);
     state.counters["recycle_median_us"] = Median(recycleUs);
+    // Steady frames that follow a recycle (counted with the steady ones too).
+    state.counters["after_recycle_median_us"] = Median(afterRecycleUs);
     state.counters["steady_frames"] = static_cast<double>(steadyAllocs.size());
     state.counters["recycle_frames"] = static_cast<double>(recycleAllocs.size());
     state.counters["allocs_per_steady_frame"] = mean(steadyAllocs);

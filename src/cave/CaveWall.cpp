@@ -68,6 +68,8 @@ void CaveWall::Clear(int segments, int resolution) {
     triangles.reserve(3 * blocks * (r + 1));
     colliderPoints.reserve(blocks * r);
     stripCount_ = 0;
+    unfilledSlots_.clear();
+    unfilledSlots_.reserve(blocks + 1);
     LayOutStrips(blocks, r + 1);
 }
 
@@ -145,16 +147,22 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
     const Vec2 left = end - Vec2{kTangentHandle, 0};
     // The strips' slot: the one after the newest segment's, with a free one left after it.
     const size_t pairs = static_cast<size_t>(std::max(resolution, 0)) + 1;
-    if (pairs != stripPairs_ || (stripSlots_ - stripCount_ - 1) * pairs < 2)
+    if (pairs != stripPairs_ || (stripSlots_ - stripCount_ - 1) * pairs < 2) {
+        // The new layout keeps the slots' vertices only for segments of the same size.
+        if (pairs == stripPairs_)
+            FillStripSlots(look);
+        else
+            unfilledSlots_.clear();
         LayOutStrips(std::max(stripSlots_, stripCount_ + 2), pairs);
+    }
     const size_t slot = SlotAfterOldest(stripCount_);
     ++stripCount_;
     MarkSlot(slot);
-    size_t pair = slot * pairs;
+    // The slot's strip vertices are made from the lists when the meshes are sent.
+    unfilledSlots_.push_back({slot, positions.size()});
     // Colours are functions of x and of the narrowness running across the segment, so
     // they join the neighbouring segments without a step.
     auto edgeVertex = [&](Vec2 p, Vec2 smooth, float t) {
-        const Color lit = look.EdgeColorAt(p.x);
         // The body is one dark colour: the face strip carries the light. (Shading the body
         // itself would follow its fan of long triangles and band at every segment.)
         const Color body = look.deepColor;
@@ -164,7 +172,6 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
         AddColor(body);
         rims.push_back(rim);
         contour.push_back(Vec3(smooth));
-        SetStripPair(pair++, Vec3(p), Vec3(smooth), lit.WithAlpha(look.faceAlpha), rim, look);
     };
     for (int k = 0; k < resolution; ++k) {
         const float t = static_cast<float>(k) / static_cast<float>(resolution);
@@ -181,6 +188,18 @@ void CaveWall::AddSegment(Vec2 start, Vec2 end, int resolution, float heightVari
     contour.push_back(positions.back());
 }
 
+void CaveWall::FillStripSlots(const CaveLook& look) {
+    for (const UnfilledSlot& u : unfilledSlots_) {
+        size_t pair = u.slot * stripPairs_;
+        for (size_t i = u.firstVertex; i < u.firstVertex + stripPairs_; ++i) {
+            const Vec3 edge = positions[i];
+            const Color lit = look.EdgeColorAt(edge.x);
+            SetStripPair(pair++, edge, contour[i], lit.WithAlpha(look.faceAlpha), rims[i], look);
+        }
+    }
+    unfilledSlots_.clear();
+}
+
 void CaveWall::AddFan(int pointsPerSet) {
     const int32_t count = static_cast<int32_t>(positions.size());
     const int32_t c = count - 1;
@@ -192,7 +211,8 @@ void CaveWall::AddFan(int pointsPerSet) {
     }
 }
 
-void CaveWall::DropOldestSegment(int pointsPerSet) {
+void CaveWall::DropOldestSegment(int pointsPerSet, const CaveLook& look) {
+    FillStripSlots(look);  // their vertices are found by list index, which the drop moves
     const size_t vertices = static_cast<size_t>(pointsPerSet) + 1;
     const size_t samples = static_cast<size_t>(std::max(pointsPerSet - 1, 0));
     positions.DropFront(vertices);
@@ -295,6 +315,7 @@ void CaveWall::Publish(const CaveLook& look) {
 
 void CaveWall::PublishMeshes(const CaveLook& look) {
     PublishBody();
+    FillStripSlots(look);
     FoldFreeSlots();
     PublishStrip(faceMesh.get(), look.faceDepth > 0, facePositions_, faceColors_);
     PublishStrip(rimMesh.get(), look.rimWidth > 0, rimPositions_, rimColors_);

@@ -12,7 +12,9 @@
 // cave: a new segment is written over the slot the oldest one left, and only that slot and
 // the free one after it are sent to the strip meshes, whose quads (every pair of vertices to
 // the next, round the ring) are laid down once. The free slot is folded onto its neighbours'
-// vertices, so the quads across it have no area and nothing joins the cave's two ends.
+// vertices, so the quads across it have no area and nothing joins the cave's two ends. A
+// slot is written from the lists when the meshes are sent, not when its segment is added:
+// a recycle sends its meshes frames later, so the recycling frame does not make them.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -85,7 +87,7 @@ class CaveWall {
     void AddFan(int pointsPerSet);
     // The leading cap, the oldest segment's samples and its end point; that segment's cap
     // becomes the leading cap.
-    void DropOldestSegment(int pointsPerSet);
+    void DropOldestSegment(int pointsPerSet, const CaveLook& look);
     // Hands the lists to the meshes and the collider; or to either alone (the meshes may
     // follow a few frames later, as long as the lists do not change meanwhile).
     void Publish(const CaveLook& look);
@@ -101,6 +103,9 @@ class CaveWall {
     size_t SlotAfterOldest(size_t k) const { return (stripHead_ + k) % stripSlots_; }
     void SetStripPair(size_t pair, Vec3 edge, Vec3 smooth, Color face, Color rim,
                       const CaveLook& look);
+    // Writes the strip vertices of the segments added since the last time, from their edge
+    // vertices in the lists (before the lists drop any).
+    void FillStripSlots(const CaveLook& look);
     // Folds the free slots onto the newest segment's last inner vertex and the oldest one's
     // first edge vertex.
     void FoldFreeSlots();
@@ -117,6 +122,13 @@ class CaveWall {
     std::vector<int32_t> stripTriangles_;
     size_t stripSlots_ = 0, stripPairs_ = 0;  // slots in the ring, edge vertices per slot
     size_t stripHead_ = 0, stripCount_ = 0;   // the oldest segment's slot, live segments
+    // Slots of segments added whose strip vertices are not written yet (a recycle's meshes
+    // are sent frames later, so the recycling frame leaves them), with the list index of
+    // each one's first edge vertex.
+    struct UnfilledSlot {
+        size_t slot, firstVertex;
+    };
+    std::vector<UnfilledSlot> unfilledSlots_;
     std::vector<uint8_t> slotDirty_;          // slots written since the last Publish
     bool stripsWhole_ = true;                 // the strip meshes need the whole ring
     // Whether every rock colour is the first one, and the colour the rock mesh has on every

@@ -36,8 +36,10 @@ constexpr Vec2 kSecondPoint{-40.f, -7.5f};
 constexpr float kStartCaveHeight = 50.f;
 // Of the broad-phase proxies a recycle moves (one per edge of the two walls' new segment,
 // 16 at the shipped resolution), how many move in the recycling frame, which also builds
-// the segment and its meshes; the rest move at the next step.
-constexpr size_t kProxiesMovedAtOnce = 6;
+// the segment, updates the chains and places the segment's objects; the rest move at the
+// next step. With the meshes out of the recycling frame, this share leaves the two frames'
+// extra work about even in a pilot-flown run.
+constexpr size_t kProxiesMovedAtOnce = 4;
 // A recycle's meshes are sent this many frames after it: after the step that moves the rest
 // of its proxies.
 constexpr int kMeshDelayFrames = 2;
@@ -286,8 +288,8 @@ void PathCreator::CreateCaveVertices(Vec2 start, Vec2 end) {
 }
 
 void PathCreator::RemoveStartingVertices() {
-    ground.DropOldestSegment(pointsPerSet);
-    ceiling.DropOldestSegment(pointsPerSet);
+    ground.DropOldestSegment(pointsPerSet, look);
+    ceiling.DropOldestSegment(pointsPerSet, look);
 }
 
 void PathCreator::PathTreadmill() {

@@ -182,3 +182,40 @@ TEST(CaveWall, StripsDrawTheLiveEdgeAndARecycleRewritesTwoSegmentsOfThem) {
         }
     }
 }
+
+// A segment's strip vertices are written when the meshes are sent: segments added meanwhile
+// survive the ring growing under them, and dropping the oldest segment before the meshes
+// go keeps the newer ones' strips right.
+TEST(CaveWall, StripsOfSegmentsAddedBeforeTheMeshesAreSentSurviveGrowthAndDrops) {
+    Scene scene;
+    const int r = 2;
+    const CaveLook look;
+    CaveWall w(-1.f);
+    w.CreateMeshes();
+    w.Clear(2, r);  // a ring for three segments, grown below
+    w.AddLeadingCap({0, 0}, 100, look);
+    Vec2 p{0, 0};
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const Vec2 next = p + Vec2{10, i % 2 ? 3.f : -2.f};
+            w.AddSegment(p, next, r, 0.5f, 100, look, 0, 1);
+            p = next;
+        }
+    };
+    auto expectStrips = [&](int segments) {
+        EXPECT_EQ(Drawn(*w.rimMesh), ExpectedStrip(w, segments, r, look.rimWidth,
+                                                   [&](size_t v) { return w.rims[v]; }));
+        EXPECT_EQ(Drawn(*w.faceMesh), ExpectedStrip(w, segments, r, look.faceDepth, [&](size_t v) {
+                      return look.EdgeColorAt(w.positions[v].x).WithAlpha(look.faceAlpha);
+                  }, true));
+    };
+    add(6);  // past the ring's room: it is laid out anew with unwritten slots in it
+    w.PublishMeshes(look);
+    expectStrips(6);
+    add(2);
+    w.DropOldestSegment(r + 1, look);
+    w.DropOldestSegment(r + 1, look);
+    add(1);
+    w.PublishMeshes(look);
+    expectStrips(7);
+}

@@ -305,24 +305,31 @@ void EdgeCollider2D::ShiftPoints(const Vec2* points, size_t count, size_t droppe
         SetPoints(points, count);
         return;
     }
-    if (points != points_.data()) points_.assign(points, points + count);
+    // Only the added points are read: the kept ones are the old list's.
+    if (points != points_.data()) {
+        points_.DropFront(dropped);
+        for (size_t i = old - dropped; i < count; ++i) points_.push_back(points[i]);
+    }
     ReadBodyFrame();
     // The built points that came from the dropped ones lead the list. Sources count points
     // from the last whole list on, so those of the kept points stay as they are.
     const uint64_t cut = sourceBase_ + dropped;
     size_t k = 0;
     while (k < built_.size() && builtSource_[k] < cut) ++k;
-    const auto kept = static_cast<std::ptrdiff_t>(k);
-    next_.assign(built_.begin() + kept, built_.end());
-    nextSource_.assign(builtSource_.begin() + kept, builtSource_.end());
+    // The rest of the built list starts the new one, taken over rather than copied.
+    const size_t n = built_.size();
+    next_.swap(built_);
+    nextSource_.swap(builtSource_);
+    next_.DropFront(k);
+    nextSource_.DropFront(k);
     sourceBase_ = cut;
     bool bad = false;
     for (size_t i = old - dropped; i < points_.size(); ++i) bad |= !TakePoint(i);
     if (bad)
         Log::Warning("collider on '" + gameObject().name() +
                      "': points that are not finite numbers were skipped");
-    if (built_.size() - k >= 2 && next_.size() >= 2) {
-        ApplyShift(static_cast<int>(k));
+    if (n - k >= 2 && next_.size() >= 2) {
+        ApplyShift(static_cast<int>(k), static_cast<int>(n));
         return;
     }
     pointsTaken_ = true;
@@ -367,15 +374,15 @@ void EdgeCollider2D::BuildShape(b2Body*, Vec2) {
     fixtures_.swap(newFixtures_);
     built_.swap(next_);
     builtSource_.swap(nextSource_);
-    // The lists swap roles on every update: both halves get room now, so that a treadmill
-    // shifting the chain never allocates.
-    // Every chunk has an edge at least, so chunks are fewer than points.
-    const size_t chunks = std::max(chunks_.capacity(), built_.size() + 8);
+    // The lists swap roles on every update: both halves get room now (a ShiftList keeps
+    // room for twice what it is asked), so that a treadmill shifting the chain never
+    // allocates. Every chunk has an edge at least, so chunks are fewer than points.
+    const size_t chunks = built_.size() + 8;
     for (auto* c : {&chunks_, &newChunks_}) c->reserve(chunks);
     spares_.reserve(chunks);
     for (auto* f : {&fixtures_, &newFixtures_}) f->reserve(chunks);
-    next_.reserve(built_.capacity());
-    nextSource_.reserve(builtSource_.capacity());
+    for (auto* l : {&built_, &next_}) l->reserve(built_.size());
+    for (auto* l : {&builtSource_, &nextSource_}) l->reserve(builtSource_.size());
 }
 
 void EdgeCollider2D::BuildRange(int first, int last) {
@@ -438,12 +445,11 @@ bool EdgeCollider2D::ShiftChunks() {
         }
     }
     if (k < 0) return false;
-    ApplyShift(k);
+    ApplyShift(k, n);
     return true;
 }
 
-void EdgeCollider2D::ApplyShift(int k) {
-    const int n = static_cast<int>(built_.size());
+void EdgeCollider2D::ApplyShift(int k, int n) {
     const int n2 = static_cast<int>(next_.size());
     const int kept = n - k;  // next_[0..kept) are old points
     const int added = n2 - kept;
@@ -452,8 +458,6 @@ void EdgeCollider2D::ApplyShift(int k) {
         builtSource_.swap(nextSource_);
         return;
     }
-    newChunks_.clear();
-    newFixtures_.clear();
     // Chunks count points from the last whole build on: the kept ones keep their numbers,
     // and next_[0] is point `nextBase_`.
     nextBase_ = builtBase_ + k;
@@ -468,41 +472,52 @@ void EdgeCollider2D::ApplyShift(int k) {
         spares_.push_back({fixtures_[i], static_cast<int>(chunks_[i].last - chunks_[i].first)});
         ++i;
     }
-    if (rel(chunks_[i].first) < 0) {
+    // The kept chunks stay where they are in their lists; built chunks are made in
+    // newChunks_ / newFixtures_ and put at the front or the back.
+    newChunks_.clear();
+    newFixtures_.clear();
+    if (rel(chunks_[i].first) < 0) {  // a chunk cut through: rebuilt ahead of the rest
         const int last = rel(chunks_[i].last);
         DestroyChunk(i++);
         BuildRange(0, last);
-    } else if (k > 0) {
-        SetGhost(fixtures_[i], true, Ghost(B2(next_[0]), B2(next_[1])));
+        for (size_t j = i; j < chunks_.size(); ++j) {
+            newChunks_.push_back(chunks_[j]);
+            newFixtures_.push_back(fixtures_[j]);
+        }
+        chunks_.swap(newChunks_);
+        fixtures_.swap(newFixtures_);
+        newChunks_.clear();
+        newFixtures_.clear();
+    } else {
+        chunks_.DropFront(i);
+        fixtures_.DropFront(i);
+        if (k > 0) SetGhost(fixtures_.front(), true, Ghost(B2(next_[0]), B2(next_[1])));
     }
-    newChunks_.insert(newChunks_.end(), chunks_.begin() + static_cast<std::ptrdiff_t>(i),
-                      chunks_.end());
-    newFixtures_.insert(newFixtures_.end(), fixtures_.begin() + static_cast<std::ptrdiff_t>(i),
-                        fixtures_.end());
     if (added > 0) {
-        const Chunk back = newChunks_.back();
-        const size_t f = newFixtures_.size() - 1;
+        const Chunk back = chunks_.back();
         if (back.last - back.first < kShortChunkEdges) {
             // A short last chunk takes the new points in, so chunks stay few.
-            DestroyFixture(newFixtures_[f]);
-            newFixtures_.resize(f);
-            newChunks_.pop_back();
+            DestroyFixture(fixtures_.back());
+            fixtures_.pop_back();
+            chunks_.pop_back();
             BuildRange(rel(back.first), n2 - 1);
         } else {
             // The edge joining the new points is a chunk of its own: when the list is later
             // cut where it was extended (a treadmill drops what it added), the cut falls on
             // chunk ends and no chunk needs rebuilding.
-            SetGhost(newFixtures_[f], false, B2(next_[static_cast<size_t>(kept)]));
+            SetGhost(fixtures_.back(), false, B2(next_[static_cast<size_t>(kept)]));
             BuildRange(kept - 1, kept);
             BuildRange(kept, n2 - 1);
+        }
+        for (size_t j = 0; j < newChunks_.size(); ++j) {
+            chunks_.push_back(newChunks_[j]);
+            fixtures_.push_back(newFixtures_[j]);
         }
     }
     for (const Spare& sp : spares_) {
         DestroyFixture(sp.chunk);
     }
     spares_.clear();
-    chunks_.swap(newChunks_);
-    fixtures_.swap(newFixtures_);
     built_.swap(next_);
     builtSource_.swap(nextSource_);
     builtBase_ = nextBase_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../core/Component.h"
+#include "../core/ShiftList.h"
 #include "../math/Quat.h"
 #include "../math/Vec.h"
 
@@ -84,7 +85,8 @@ class Collider2D : public Component {
     // Brings the fixtures up to date after ShapeStale: onto another body when the object
     // was moved under a different one, else rebuilt where they are.
     void Restore();
-    std::vector<b2Fixture*> fixtures_;
+    // An edge chain's chunks are cut at the front and grown at the back (EdgeCollider2D).
+    ShiftList<b2Fixture*> fixtures_;
     b2Body* ownStaticBody_ = nullptr;  // when no Rigidbody2D is found
     b2Body* body_ = nullptr;           // the body the fixtures sit on
     bool created_ = false;
@@ -156,7 +158,10 @@ class EdgeCollider2D : public Collider2D {
     // read and no search for the overlap is made.
     void ShiftPoints(const std::vector<Vec2>& points, size_t dropped);
     void ShiftPoints(const Vec2* points, size_t count, size_t dropped);
-    const std::vector<Vec2>& points() const { return points_; }
+    const std::vector<Vec2>& points() const {
+        pointsCopy_.assign(points_.begin(), points_.end());
+        return pointsCopy_;
+    }
     size_t pointCount() const { return points_.size(); }
     // Box2D fixtures of the chain (one per chunk; for tests and benchmarks).
     size_t fixtureCount() const { return fixtures_.size(); }
@@ -180,9 +185,9 @@ class EdgeCollider2D : public Collider2D {
     // Updates the chunks from built_ to next_ when next_ is a shift of built_; false when
     // it is not (nothing changed then).
     bool ShiftChunks();
-    // Updates the chunks when next_ is built_ with its first k points dropped and points
-    // added at the back.
-    void ApplyShift(int k);
+    // Updates the chunks when next_ is the n points the fixtures were built from (built_
+    // or, taken over, next_ itself) with the first k dropped and points added at the back.
+    void ApplyShift(int k, int n);
     // Chunks for the edges of next_[first..last], appended to newChunks_ / newFixtures_.
     void BuildRange(int first, int last);
     // A Box2D chain through `pts` (body frame) with the given ghost vertices.
@@ -196,15 +201,18 @@ class EdgeCollider2D : public Collider2D {
     // A last chunk shorter than this is rebuilt with the points added after it, so that
     // chunks stay few when points come one at a time.
     static constexpr int kShortChunkEdges = 4;
-    std::vector<Vec2> points_;
-    std::vector<Vec2> built_, next_;  // body-frame points: of the fixtures, of the update
+    // The lists are cut at the front and grown at the back, so that a shift copies only the
+    // points it adds.
+    ShiftList<Vec2> points_;
+    mutable std::vector<Vec2> pointsCopy_;  // what points() hands out
+    ShiftList<Vec2> built_, next_;          // body-frame points: of the fixtures, of the update
     // The source of each: its index in points_ plus sourceBase_, the points dropped from the
     // front since the last whole list.
-    std::vector<uint64_t> builtSource_, nextSource_;
+    ShiftList<uint64_t> builtSource_, nextSource_;
     uint64_t sourceBase_ = 0;
     int64_t builtBase_ = 0, nextBase_ = 0;  // the numbers of built_[0] and next_[0]
-    std::vector<Chunk> chunks_, newChunks_;
-    std::vector<b2Fixture*> newFixtures_;
+    ShiftList<Chunk> chunks_, newChunks_;
+    ShiftList<b2Fixture*> newFixtures_;
     // Chunks dropped by a shift, while the new ones are built.
     struct Spare {
         b2Fixture* chunk;

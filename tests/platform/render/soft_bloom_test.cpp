@@ -47,6 +47,9 @@ TEST(SoftBloomTest, AFlatPictureGivesAFlatGlowOfTwiceItsBrightPart) {
         {17, 9, 200, 200, 200, 0.9f, 0.3f},      // below the knee: nothing
         {5, 3, 250, 250, 250, 0.9f, 0.f},        // a hard threshold
         {1, 1, 255, 255, 255, 0.5f, 0.5f},
+        {1, 37, 255, 255, 255, 0.9f, 0.3f},      // one column
+        {37, 1, 255, 255, 255, 0.9f, 0.3f},      // one row
+        {2, 3, 255, 255, 255, 0.9f, 0.3f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << int(c.r));
@@ -102,6 +105,53 @@ TEST(SoftBloomTest, ABrightSpotSpreadsEvenlyAndFadesWithinAFewTexels) {
                 ASSERT_EQ(value(x, y), 0) << "at " << x << "," << y;
             }
         }
+}
+
+TEST(SoftBloomTest, ASpotGlowsTheSameInEveryRowAndLeavesNothingBehind) {
+    // The passes go down the picture a few rows behind one another: a spot's glow must not
+    // depend on where in that walk it falls, nor on what the run before left. Moved by two
+    // rows (one of the half-size level) it is the same glow moved, byte for byte, and
+    // nothing is left where the last one was.
+    const int w = 24, h = 90, spotX = 10, first = 14, last = 74;
+    const Filter f = FilterOf(0.9f, 0.3f);
+    auto spotAt = [&](int y0) {
+        std::vector<uint8_t> px = Flat(w, h, 20, 20, 20);
+        for (int y = y0; y < y0 + 2; ++y)
+            for (int x = spotX; x < spotX + 2; ++x) {
+                uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+                p[0] = 255, p[1] = 230, p[2] = 200;
+            }
+        return px;
+    };
+    SoftBloom alone;
+    const std::vector<uint8_t> spot = spotAt(first);
+    alone.Run(spot.data(), w, h, f.v);
+    const std::vector<uint8_t> want = alone.pixels();
+    ASSERT_GT(want[(static_cast<size_t>(first) * w + spotX) * 4], 0);
+    ASSERT_EQ(want[(static_cast<size_t>(first - 13) * w + spotX) * 4], 0)
+        << "glow clear of the edge";
+    SoftBloom s;  // one object for the whole walk, as the renderer keeps it
+    for (int y0 : {last, first + 2, 40, 42, first + 6, last - 2, first, 56, 58, 60, 62, 64}) {
+        SCOPED_TRACE(y0);
+        const std::vector<uint8_t> px = spotAt(y0);
+        s.Run(px.data(), w, h, f.v);
+        const int dy = y0 - first;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    const int from = y - dy;  // where the first spot's glow had it
+                    uint8_t expect = 0;
+                    if (ch == 3)
+                        expect = 255;
+                    else if (from >= 0 && from < h)
+                        expect = want[(static_cast<size_t>(from) * w + x) * 4 + ch];
+                    ASSERT_EQ(At(s, x, y)[ch], expect) << "at " << x << "," << y << " ch " << ch;
+                }
+    }
+    const std::vector<uint8_t> dark = Flat(w, h, 20, 20, 20);
+    s.Run(dark.data(), w, h, f.v);
+    for (size_t i = 0; i < s.pixels().size(); i += 4)
+        ASSERT_EQ(s.pixels()[i] | s.pixels()[i + 1] | s.pixels()[i + 2], 0) << i / 4;
 }
 
 TEST(SoftBloomTest, RunningAgainAtAnotherSizeStartsAfresh) {
