@@ -214,6 +214,19 @@ void SoftBloom::Resize(int w, int h) {
     upRows1_.Resize(w, upDepth);
 }
 
+uint8_t* SoftBloom::Input(int w, int h) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    if (w != w_ || h != h_) Resize(w, h);
+    return out_.data();
+}
+
+void SoftBloom::RunInPlace(const float filter[4]) {
+    // The picture fills every row: each is cleared outside its lit span.
+    std::fill(outSpans_.begin(), outSpans_.end(), Span{0, w_});
+    Run(out_.data(), w_, h_, filter);
+}
+
 void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
     w = std::max(1, w);
     h = std::max(1, h);

@@ -154,6 +154,32 @@ TEST(SoftBloomTest, ASpotGlowsTheSameInEveryRowAndLeavesNothingBehind) {
         ASSERT_EQ(s.pixels()[i] | s.pixels()[i + 1] | s.pixels()[i + 2], 0) << i / 4;
 }
 
+TEST(SoftBloomTest, RunningInPlaceGivesTheSameGlow) {
+    // Dark noise (below the knee: no glow, so the output must not keep it) with a few
+    // bright texels; the last picture after the others, on an object whose rows still hold
+    // the last glow's spans; odd sizes included.
+    const Filter f = FilterOf(0.8f, 0.3f);
+    SoftBloom copy, inPlace;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (auto [w, h] : {std::pair{37, 23}, {480, 270}, {1, 5}, {480, 270}}) {
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        for (uint8_t& v : px) v = static_cast<uint8_t>(next() % 120);
+        for (int spot = 0; spot < 12; ++spot) {
+            const size_t at = next() % (static_cast<size_t>(w) * h) * 4;
+            px[at] = px[at + 1] = px[at + 2] = 255;
+        }
+        copy.Run(px.data(), w, h, f.v);
+        std::copy(px.begin(), px.end(), inPlace.Input(w, h));
+        inPlace.RunInPlace(f.v);
+        ASSERT_EQ(inPlace.pixels().size(), copy.pixels().size());
+        for (size_t i = 0; i < px.size(); ++i) {
+            if (i % 4 == 3) continue;  // alpha stays as read in place
+            ASSERT_EQ(inPlace.pixels()[i], copy.pixels()[i]) << w << "x" << h << " at " << i;
+        }
+    }
+}
+
 TEST(SoftBloomTest, RunningAgainAtAnotherSizeStartsAfresh) {
     const Filter f = FilterOf(0.9f, 0.3f);
     SoftBloom s;
