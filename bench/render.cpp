@@ -426,7 +426,11 @@ void BM_SoftBloom(benchmark::State& state) {
     }
     state.counters["held_bytes"] = static_cast<double>(bloom.heldBytes());
 }
-BENCHMARK(BM_SoftBloom)->ArgNames({"w", "h"})->Args({320, 180})->Args({480, 270})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoftBloom)
+    ->ArgNames({"w", "h"})
+    ->Args({320, 180})
+    ->Args({480, 270})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_RenderFrame1280x720)
     ->ArgName("postPass")

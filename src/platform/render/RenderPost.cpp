@@ -155,13 +155,13 @@ unsigned RenderSystem::SoftBloomChain(const Material& material) {
     const Target& src = reduced_;
     Target& dst = lastReaderOfReduced_ ? reduced_ : bloom_[0];
     if (dst.width != src.width || dst.height != src.height) MakeTarget(dst, src.width, src.height);
-    litPixels_.resize(static_cast<size_t>(src.width) * static_cast<size_t>(src.height) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, src.width, src.height, GL_RGBA, GL_UNSIGNED_BYTE, litPixels_.data());
+    glReadPixels(0, 0, src.width, src.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 softBloom_.Input(src.width, src.height));
     const Vec4 f = material.GetVector("_Filter");
     const float filter[4] = {f.x, f.y, f.z, f.w};
-    softBloom_.Run(litPixels_.data(), src.width, src.height, filter);
+    softBloom_.RunInPlace(filter);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, dst.texture);
     boundTexture_ = dst.texture;

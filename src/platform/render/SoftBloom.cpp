@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace vm {
 namespace {
@@ -20,6 +21,32 @@ size_t Bytes(const std::vector<T>& v) {
     return v.capacity() * sizeof(T);
 }
 
+// Whether one of the n texels at p (4 bytes each) has a colour channel above `dark`: most
+// rows of a frame have none, so they are read 16 texels at a time.
+bool AnyAbove(const uint8_t* p, int n, int dark) {
+    if (dark < 0) return n > 0;
+    if (dark >= 255) return false;
+    using U8 = uint8_t __attribute__((vector_size(16)));
+    using S8 = signed char __attribute__((vector_size(16)));
+    const U8 colour = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+    const U8 limit = U8{} + static_cast<uint8_t>(dark);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        S8 above = {};
+        for (int k = 0; k < 4; ++k) {
+            U8 v;
+            std::memcpy(&v, p + static_cast<size_t>(i + 4 * k) * 4, sizeof v);
+            above |= (v & colour) > limit;
+        }
+        uint64_t half[2];
+        std::memcpy(half, &above, sizeof half);
+        if (half[0] | half[1]) return true;
+    }
+    for (const uint8_t* q = p + static_cast<size_t>(i) * 4; i < n; ++i, q += 4)
+        if (q[0] > dark || q[1] > dark || q[2] > dark) return true;
+    return false;
+}
+
 }  // namespace
 
 void SoftBloom::Ring::Resize(int w, int d) {
@@ -30,16 +57,18 @@ void SoftBloom::Ring::Resize(int w, int d) {
     Fit(rowOf, static_cast<size_t>(d), -1);
 }
 
-size_t SoftBloom::Ring::bytes() const { return Bytes(texels) + Bytes(spans) + Bytes(rowOf); }
+size_t SoftBloom::Ring::bytes() const {
+    return Bytes(texels) + Bytes(spans) + Bytes(rowOf);
+}
 
 size_t SoftBloom::heldBytes() const {
     size_t n = Bytes(planes_) + Bytes(corners_) + Bytes(half_) + Bytes(zeros_) +
-               Bytes(darkCorners_) + Bytes(brightRows_) + Bytes(cornerSpans_) + Bytes(outSpans_) + Bytes(sums_) +
-               Bytes(out_);
+               Bytes(darkCorners_) + Bytes(brightRows_) + Bytes(cornerSpans_) + Bytes(outSpans_) +
+               Bytes(sums_) + Bytes(out_);
     for (const Ring* r : {&bright_, &downRows0_, &downRows1_, &upRows2_, &upRows0_, &upRows1_})
         n += r->bytes();
-    for (const Kernel* k : {&downX0_, &downX1_, &downY0_, &downY1_, &upX0_, &upX2_, &upX1_,
-                            &upY0_, &upY2_, &upY1_})
+    for (const Kernel* k :
+         {&downX0_, &downX1_, &downY0_, &downY1_, &upX0_, &upX2_, &upX1_, &upY0_, &upY2_, &upY1_})
         n += Bytes(k->index) + Bytes(k->weight) + Bytes(k->first) + Bytes(k->end);
     return n;
 }
@@ -87,10 +116,10 @@ void SoftBloom::BuildKernel(Kernel& k, int inSize, int outSize,
 SoftBloom::Span SoftBloom::Horizontal(const Kernel& k, const V4* row, Span s, V4* dst) {
     if (s.empty()) return {};
     // The outputs whose taps reach into the span (both bounds grow with the output).
-    const int lo = static_cast<int>(
-        std::upper_bound(k.end.begin(), k.end.end(), s.lo) - k.end.begin());
-    const int hi = static_cast<int>(
-        std::lower_bound(k.first.begin(), k.first.end(), s.hi) - k.first.begin());
+    const int lo =
+        static_cast<int>(std::upper_bound(k.end.begin(), k.end.end(), s.lo) - k.end.begin());
+    const int hi =
+        static_cast<int>(std::lower_bound(k.first.begin(), k.first.end(), s.hi) - k.first.begin());
     if (lo >= hi) return {};
     const int n = k.size;
     const int* index = k.index.data() + static_cast<size_t>(lo) * n;
@@ -168,13 +197,14 @@ void SoftBloom::Resize(int w, int h) {
     Walk([](int) {},
          [&](int o, int made0) {
              const size_t so = static_cast<size_t>(o);
-             downDepth = std::max(downDepth, made0 - std::min(downY0_.first[so], downY1_.first[so]));
+             downDepth =
+                 std::max(downDepth, made0 - std::min(downY0_.first[so], downY1_.first[so]));
          },
          [&](int j, int made0, int made1) {
              const size_t sj = static_cast<size_t>(j);
              brightDepth = std::max(brightDepth, made0 - j);
-             upDepth = std::max(upDepth, made1 - std::min({upY0_.first[sj], upY2_.first[sj],
-                                                            upY1_.first[sj]}));
+             upDepth = std::max(
+                 upDepth, made1 - std::min({upY0_.first[sj], upY2_.first[sj], upY1_.first[sj]}));
          });
     bright_.Resize(w, brightDepth);
     downRows0_.Resize(w1, downDepth);
@@ -182,6 +212,19 @@ void SoftBloom::Resize(int w, int h) {
     upRows2_.Resize(w, upDepth);
     upRows0_.Resize(w, upDepth);
     upRows1_.Resize(w, upDepth);
+}
+
+uint8_t* SoftBloom::Input(int w, int h) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    if (w != w_ || h != h_) Resize(w, h);
+    return out_.data();
+}
+
+void SoftBloom::RunInPlace(const float filter[4]) {
+    // The picture fills every row: each is cleared outside its lit span.
+    std::fill(outSpans_.begin(), outSpans_.end(), Span{0, w_});
+    Run(out_.data(), w_, h_, filter);
 }
 
 void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
@@ -206,19 +249,14 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
              vThreshold = {threshold, threshold, threshold, threshold},
              tiny = {0.00001f, 0.00001f, 0.00001f, 0.00001f};
     // Rows of the source with a texel bright enough to light a corner.
-    std::fill(brightRows_.begin(), brightRows_.end(), uint8_t{0});
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = rgba + static_cast<size_t>(y) * w * 4;
-        for (int x = 0; x < w; ++x, p += 4)
-            if (p[0] > dark || p[1] > dark || p[2] > dark) {
-                brightRows_[static_cast<size_t>(y)] = 1;
-                break;
-            }
-    }
+    for (int y = 0; y < h; ++y)
+        brightRows_[static_cast<size_t>(y)] =
+            AnyAbove(rgba + static_cast<size_t>(y) * w * 4, w, dark);
     // Two rows of corners at a time, each texel row made as soon as both of its are.
     auto cornerRow = [&](int b) {
         const int y0 = std::max(0, b - 1), y1 = std::min(h - 1, b);
-        const bool anyBright = brightRows_[static_cast<size_t>(y0)] || brightRows_[static_cast<size_t>(y1)];
+        const bool anyBright =
+            brightRows_[static_cast<size_t>(y0)] || brightRows_[static_cast<size_t>(y1)];
         darkCorners_[static_cast<size_t>(b)] = !anyBright;
         cornerSpans_[static_cast<size_t>(b)] = {};
         if (!anyBright) return;
@@ -321,8 +359,10 @@ void SoftBloom::Run(const uint8_t* rgba, int w, int h, const float filter[4]) {
         uint8_t* o = out_.data() + static_cast<size_t>(j) * w * 4;
         Span& was = outSpans_[static_cast<size_t>(j)];
         const int lo = s.empty() ? was.hi : s.lo, hi = s.empty() ? was.hi : s.hi;
-        for (int i = was.lo; i < std::min(lo, was.hi); ++i) o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
-        for (int i = std::max(hi, was.lo); i < was.hi; ++i) o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
+        for (int i = was.lo; i < std::min(lo, was.hi); ++i)
+            o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
+        for (int i = std::max(hi, was.lo); i < was.hi; ++i)
+            o[i * 4] = o[i * 4 + 1] = o[i * 4 + 2] = 0;
         was = s;
         if (s.empty()) return;
         Quantize(row + lo, hi - lo, o + lo * 4);

@@ -19,6 +19,11 @@ class SoftBloom {
     // symmetric). `filter` as the shaders' _Filter: (threshold, threshold - knee, 2 knee,
     // 0.25 / knee).
     void Run(const uint8_t* rgba, int w, int h, const float filter[4]);
+    // The same without a copy of the picture: it is read into Input(w, h) (the output's own
+    // buffer, w x h x 4 bytes) and RunInPlace replaces it by its blurred bright parts (each
+    // output row is written after the last read of its input row). Alpha stays as read.
+    uint8_t* Input(int w, int h);
+    void RunInPlace(const float filter[4]);
 
     // The blurred bright parts at the source's size, 4 bytes a pixel (alpha 255), as the
     // GPU chain leaves them in its first level.
@@ -61,7 +66,9 @@ class SoftBloom {
         std::vector<int> rowOf;  // which row each slot holds (checked in debug builds)
         void Resize(int w, int d);
         V4* row(int r) { return texels.data() + static_cast<size_t>(r % depth) * width; }
-        const V4* row(int r) const { return texels.data() + static_cast<size_t>(r % depth) * width; }
+        const V4* row(int r) const {
+            return texels.data() + static_cast<size_t>(r % depth) * width;
+        }
         Span& span(int r) { return spans[static_cast<size_t>(r % depth)]; }
         const Span& span(int r) const { return spans[static_cast<size_t>(r % depth)]; }
         size_t bytes() const;

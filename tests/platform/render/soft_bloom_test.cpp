@@ -128,7 +128,8 @@ TEST(SoftBloomTest, ASpotGlowsTheSameInEveryRowAndLeavesNothingBehind) {
     alone.Run(spot.data(), w, h, f.v);
     const std::vector<uint8_t> want = alone.pixels();
     ASSERT_GT(want[(static_cast<size_t>(first) * w + spotX) * 4], 0);
-    ASSERT_EQ(want[(static_cast<size_t>(first - 13) * w + spotX) * 4], 0) << "glow clear of the edge";
+    ASSERT_EQ(want[(static_cast<size_t>(first - 13) * w + spotX) * 4], 0)
+        << "glow clear of the edge";
     SoftBloom s;  // one object for the whole walk, as the renderer keeps it
     for (int y0 : {last, first + 2, 40, 42, first + 6, last - 2, first, 56, 58, 60, 62, 64}) {
         SCOPED_TRACE(y0);
@@ -138,11 +139,12 @@ TEST(SoftBloomTest, ASpotGlowsTheSameInEveryRowAndLeavesNothingBehind) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int ch = 0; ch < 4; ++ch) {
-                    const int from = y - dy;
-                    const uint8_t expect =
-                        ch == 3 ? 255
-                        : from >= 0 && from < h ? want[(static_cast<size_t>(from) * w + x) * 4 + ch]
-                                                : 0;
+                    const int from = y - dy;  // where the first spot's glow had it
+                    uint8_t expect = 0;
+                    if (ch == 3)
+                        expect = 255;
+                    else if (from >= 0 && from < h)
+                        expect = want[(static_cast<size_t>(from) * w + x) * 4 + ch];
                     ASSERT_EQ(At(s, x, y)[ch], expect) << "at " << x << "," << y << " ch " << ch;
                 }
     }
@@ -150,6 +152,32 @@ TEST(SoftBloomTest, ASpotGlowsTheSameInEveryRowAndLeavesNothingBehind) {
     s.Run(dark.data(), w, h, f.v);
     for (size_t i = 0; i < s.pixels().size(); i += 4)
         ASSERT_EQ(s.pixels()[i] | s.pixels()[i + 1] | s.pixels()[i + 2], 0) << i / 4;
+}
+
+TEST(SoftBloomTest, RunningInPlaceGivesTheSameGlow) {
+    // Dark noise (below the knee: no glow, so the output must not keep it) with a few
+    // bright texels; the last picture after the others, on an object whose rows still hold
+    // the last glow's spans; odd sizes included.
+    const Filter f = FilterOf(0.8f, 0.3f);
+    SoftBloom copy, inPlace;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (auto [w, h] : {std::pair{37, 23}, {480, 270}, {1, 5}, {480, 270}}) {
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        for (uint8_t& v : px) v = static_cast<uint8_t>(next() % 120);
+        for (int spot = 0; spot < 12; ++spot) {
+            const size_t at = next() % (static_cast<size_t>(w) * h) * 4;
+            px[at] = px[at + 1] = px[at + 2] = 255;
+        }
+        copy.Run(px.data(), w, h, f.v);
+        std::copy(px.begin(), px.end(), inPlace.Input(w, h));
+        inPlace.RunInPlace(f.v);
+        ASSERT_EQ(inPlace.pixels().size(), copy.pixels().size());
+        for (size_t i = 0; i < px.size(); ++i) {
+            if (i % 4 == 3) continue;  // alpha stays as read in place
+            ASSERT_EQ(inPlace.pixels()[i], copy.pixels()[i]) << w << "x" << h << " at " << i;
+        }
+    }
 }
 
 TEST(SoftBloomTest, RunningAgainAtAnotherSizeStartsAfresh) {
