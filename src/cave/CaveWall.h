@@ -129,8 +129,8 @@ class CaveWall {
         size_t slot, firstVertex;
     };
     std::vector<UnfilledSlot> unfilledSlots_;
-    std::vector<uint8_t> slotDirty_;          // slots written since the last Publish
-    bool stripsWhole_ = true;                 // the strip meshes need the whole ring
+    std::vector<uint8_t> slotDirty_;  // slots written since the last Publish
+    bool stripsWhole_ = true;         // the strip meshes need the whole ring
     // Whether every rock colour is the first one, and the colour the rock mesh has on every
     // vertex (when it has one), so that a shift of one colour sends no colours.
     bool colorsUniform_ = true, meshUniform_ = false;

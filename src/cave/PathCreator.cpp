@@ -320,8 +320,13 @@ Vec3 PathCreator::GetRevivalPosition() const {
     return {p.x, (p.y + p.z) * 0.5f, 0};
 }
 
+void PathCreator::WritePlaced(const char* key, int64_t count) const {
+    Report::data()["placed"][key] = count;
+}
+
 void PathCreator::WriteReport() const {
-    // Updated only when a count changes; the keys are short enough to stay unallocated.
+    // Written whole when a run's cave is built, then each count as it changes; the keys are
+    // short enough to stay unallocated.
     auto& r = Report::data();
     r["segmentsBuilt"] = segmentsBuilt;
     auto& p = r["placed"];

@@ -140,6 +140,7 @@ class PathCreator : public Component {
     // of the segment being built.
     float narrowness_ = 0, narrowFrom_ = 0;
     void WriteReport() const;
+    void WritePlaced(const char* key, int64_t count) const;  // one count of WriteReport's
     void StopMeteorRoutines();
 
     bool ifDuplicate_ = false;

@@ -64,7 +64,7 @@ void PathCreator::AddingAura() {
         objectCollection.push_back(aura);
     }
     ++placed.auraRing;
-    WriteReport();
+    WritePlaced("auraRing", placed.auraRing);
 }
 
 void PathCreator::AddingObjects() {
@@ -88,7 +88,7 @@ void PathCreator::AddingObjects() {
                 const RoutineHandle h = StartRoutine(MeteorGenerate());
                 if (h) meteorRoutines_.push_back({ticket, h});
                 ++placed.meteorDrop;
-                WriteReport();
+                WritePlaced("meteorDrop", placed.meteorDrop);
                 break;
             }
         }
@@ -113,7 +113,7 @@ void PathCreator::AddingAsteroid() {
     asteroid->transform().SetParent(objectParent ? &objectParent->transform() : nullptr);
     objectCollection.push_back(asteroid);
     ++placed.asteroid;
-    WriteReport();
+    WritePlaced("asteroid", placed.asteroid);
 }
 
 void PathCreator::AddingShield() {
@@ -123,7 +123,7 @@ void PathCreator::AddingShield() {
     shield->transform().SetParent(objectParent ? &objectParent->transform() : nullptr);
     objectCollection.push_back(shield);
     ++placed.shield;
-    WriteReport();
+    WritePlaced("shield", placed.shield);
 }
 
 void PathCreator::AddingMissileBase() {
@@ -133,7 +133,7 @@ void PathCreator::AddingMissileBase() {
     base->transform().SetPosition(Vec3(curPathPointLocation));
     objectCollection.push_back(base);
     ++placed.missileBase;
-    WriteReport();
+    WritePlaced("missileBase", placed.missileBase);
 }
 
 void PathCreator::AddingMissileDisabler() {
@@ -143,7 +143,7 @@ void PathCreator::AddingMissileDisabler() {
     disabler->transform().SetPosition(Vec3(curPathPointLocation));
     objectCollection.push_back(disabler);
     ++placed.missileDisabler;
-    WriteReport();
+    WritePlaced("missileDisabler", placed.missileDisabler);
 }
 
 void PathCreator::OnPlayerEnterMissileZone() {

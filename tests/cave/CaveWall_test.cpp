@@ -205,9 +205,13 @@ TEST(CaveWall, StripsOfSegmentsAddedBeforeTheMeshesAreSentSurviveGrowthAndDrops)
     auto expectStrips = [&](int segments) {
         EXPECT_EQ(Drawn(*w.rimMesh), ExpectedStrip(w, segments, r, look.rimWidth,
                                                    [&](size_t v) { return w.rims[v]; }));
-        EXPECT_EQ(Drawn(*w.faceMesh), ExpectedStrip(w, segments, r, look.faceDepth, [&](size_t v) {
-                      return look.EdgeColorAt(w.positions[v].x).WithAlpha(look.faceAlpha);
-                  }, true));
+        EXPECT_EQ(Drawn(*w.faceMesh),
+                  ExpectedStrip(
+                      w, segments, r, look.faceDepth,
+                      [&](size_t v) {
+                          return look.EdgeColorAt(w.positions[v].x).WithAlpha(look.faceAlpha);
+                      },
+                      true));
     };
     add(6);  // past the ring's room: it is laid out anew with unwritten slots in it
     w.PublishMeshes(look);

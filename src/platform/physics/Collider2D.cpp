@@ -82,6 +82,7 @@ void Collider2D::Create() {
         d.position.Set(syncedPosition_.x, syncedPosition_.y);
         d.angle = syncedAngle_ * kDegToRad;
         ownStaticBody_ = w->impl_->world.CreateBody(&d);
+        ++w->impl_->ownStaticBodies;
         body_ = ownStaticBody_;
         onOtherObject_ = false;
     }
@@ -103,6 +104,7 @@ void Collider2D::Release() {
     DestroyFixtures();
     if (ownStaticBody_) {
         w->impl_->DestroyBody(ownStaticBody_);
+        --w->impl_->ownStaticBodies;
         ownStaticBody_ = nullptr;
     }
     body_ = nullptr;

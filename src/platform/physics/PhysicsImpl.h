@@ -105,6 +105,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // part instead of one per edge). The pairs found are the same, in the same order.
     std::vector<b2Fixture*> movedChains;
     void SkipLonelyChainQueries();
+    // Whether a dynamic body other than `body` has a proxy whose fat box overlaps `box`, by
+    // the enabled bodies' own proxies; -1 when that cannot be told so (bodies the registry
+    // does not know of, or too many to look at) and the tree is to be asked.
+    int DynamicCompany(const b2AABB& box, const b2Body* body);
+    size_t ownStaticBodies = 0;  // colliders' own static bodies in the world
     std::vector<b2Fixture*> lonelyChains;      // scratch of SkipLonelyChainQueries
     std::vector<b2Vec2> scratch;               // chain points
     std::vector<Collider2D*> colliderScratch;  // a body's colliders, used before any hook runs

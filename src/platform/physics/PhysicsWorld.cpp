@@ -282,9 +282,13 @@ void PhysicsWorld::Impl::SkipLonelyChainQueries() {
     const b2Body* groupBody = nullptr;
     auto ask = [&](size_t end) {
         if (!groupBody) return;
-        Probe probe{&broadPhase, groupBody};
-        broadPhase.Query(&probe, group);
-        if (!probe.company)
+        int company = DynamicCompany(group, groupBody);
+        if (company < 0) {
+            Probe probe{&broadPhase, groupBody};
+            broadPhase.Query(&probe, group);
+            company = probe.company;
+        }
+        if (!company)
             lonelyChains.insert(lonelyChains.end(),
                                 movedChains.begin() + static_cast<std::ptrdiff_t>(groupStart),
                                 movedChains.begin() + static_cast<std::ptrdiff_t>(end));
@@ -322,6 +326,31 @@ void PhysicsWorld::Impl::SkipLonelyChainQueries() {
         buffer[i] = b2BroadPhase::e_nullProxy;
         tree.ClearMoved(id);
     }
+}
+
+int PhysicsWorld::Impl::DynamicCompany(const b2AABB& box, const b2Body* body) {
+    // A static part meets dynamic bodies only, and those are few: looking at their proxies,
+    // which the step has just moved, is cheaper than asking the tree, whose query wades
+    // through the part's own neighbours. Every body in the world must be one of the
+    // registry's (a Rigidbody2D's) or a collider's own static body for that to be the whole
+    // answer.
+    constexpr size_t kMostBodies = 256;
+    if (body->GetType() != b2_staticBody) return -1;
+    if (static_cast<size_t>(world.GetBodyCount()) != bodies.size() + ownStaticBodies) return -1;
+    const std::vector<Rigidbody2D*>& enabled = EnabledBodies();
+    if (enabled.size() > kMostBodies) return -1;
+    const b2BroadPhase& broadPhase = BroadPhaseOf(world);
+    for (const Rigidbody2D* rb : enabled) {
+        const b2Body* b = rb->body_;
+        if (b == body || b->GetType() != b2_dynamicBody) continue;
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            const b2FixtureProxy* proxies = f->*FixtureAccess::Proxies();
+            const int32 count = f->*FixtureAccess::ProxyCount();
+            for (int32 j = 0; j < count; ++j)
+                if (b2TestOverlap(box, broadPhase.GetFatAABB(proxies[j].proxyId))) return 1;
+        }
+    }
+    return 0;
 }
 
 void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {

@@ -692,6 +692,66 @@ TEST_F(PhysicsTest, ShiftedChainMeetsBodiesOnItsNewPartsInTheNextStep) {
     }
 }
 
+// A rewritten part whose proxies wait for the step is left out of the step's pair search
+// only when no body it could collide with lies there: a dynamic body lying on the new part
+// meets it in that step whether it is a Rigidbody2D's or one made on Box2D directly (the
+// registry cannot vouch for that one, so the tree is asked); a kinematic one never does.
+TEST_F(PhysicsTest, WaitingChainPartsMeetWhatLiesOnThemWhateverMadeTheBody) {
+    struct Case {
+        const char* name;
+        BodyType type;
+        bool raw, meets;
+    };
+    for (const Case& c : {Case{"dynamic", BodyType::Dynamic, false, true},
+                          Case{"kinematic", BodyType::Kinematic, false, false},
+                          Case{"raw dynamic", BodyType::Dynamic, true, true}}) {
+        SCOPED_TRACE(c.name);
+        SceneObject* wall = Object("wall", "Cave", {0, 0});
+        auto* edge = wall->AddComponent<EdgeCollider2D>();
+        edge->deferBroadPhaseMoves = true;
+        std::vector<Vec2> pts = Line(0, 200);
+        edge->SetPoints(pts);
+        for (int i = 0; i < 30; ++i) {  // parts of the same length are rewritten from now on
+            Shift(pts, 8, 8);
+            edge->ShiftPoints(pts, 8);
+            Run(1);
+        }
+        const Vec2 at{pts.back().x + 0.45f, 0.1f};  // across the part the next shift adds
+        SceneObject* lying = nullptr;
+        b2Body* raw = nullptr;
+        if (c.raw) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(at.x, at.y);
+            def.gravityScale = 0;
+            raw = world->world().CreateBody(&def);
+            b2CircleShape circle;
+            circle.m_radius = 0.2f;
+            raw->CreateFixture(&circle, 1.f);
+        } else {
+            lying = Object("lying", "Player", at);
+            Body(lying)->SetBodyType(c.type);
+            Shape<CircleCollider2D>(lying, false, [](auto& s) { s.radius = 0.2f; });
+        }
+        Run(2);
+        Shift(pts, 8, 8);
+        edge->ShiftPoints(pts, 8);
+        Run(1);
+        bool touching = false;
+        for (b2Contact* k = world->world().GetContactList(); k; k = k->GetNext()) {
+            const b2Body* a = k->GetFixtureA()->GetBody();
+            const b2Body* b = k->GetFixtureB()->GetBody();
+            const bool wallContact =
+                (a->GetType() == b2_staticBody) != (b->GetType() == b2_staticBody);
+            touching |= wallContact && k->IsTouching();
+        }
+        EXPECT_EQ(touching, c.meets);
+        if (raw) world->world().DestroyBody(raw);
+        if (lying) scene.DestroyImmediate(lying);
+        scene.DestroyImmediate(wall);
+    }
+}
+
 // Box2D's state that the order of its changes shows in: the broad-phase tree's shape, the
 // contacts in the world's order (their shapes' owners, edges, touching), the bodies' poses
 // (exact), each as text.
