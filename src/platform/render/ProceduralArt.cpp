@@ -898,6 +898,9 @@ struct Entry {
     int width, height;
     Texture::Format format = Texture::Format::rgba;
     bool repeat = false, mipmaps = true;
+    // Drawn ahead on the worker. The star field, seen only at night, is drawn when first
+    // needed instead (a tenth of a millisecond) and holds no memory until then.
+    bool ahead = true;
 };
 constexpr Texture::Format kCoverage = Texture::Format::alpha;
 constexpr Entry kArt[] = {{"white", White, 4, 4, kCoverage},
@@ -921,7 +924,7 @@ constexpr Entry kArt[] = {{"white", White, 4, 4, kCoverage},
                           {"ridge", Ridge, 512, 128},
                           {"crags", Crags, 512, 128},
                           {"spires", Spires, 512, 128},
-                          {"stars", Stars, 256, 256, Texture::Format::rgba, true, false},
+                          {"stars", Stars, 256, 256, Texture::Format::rgba, true, false, false},
                           {"bolt", Bolt, 64, 256},
                           {"streak", Streak, 8, 64, kCoverage},
                           {"flare", Flare, 128, 128, kCoverage},
@@ -953,7 +956,7 @@ std::shared_ptr<Texture> ProceduralArt::Get(std::string_view name) {
                 std::string(name));
             tex->repeat = e.repeat;
             tex->mipmaps = e.mipmaps;
-            if (RenderSystem::HasContext()) Texture::PrepareInBackground(tex);
+            if (e.ahead && RenderSystem::HasContext()) Texture::PrepareInBackground(tex);
             cache.emplace(std::string(name), tex);
             return tex;
         }
