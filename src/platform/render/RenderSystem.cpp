@@ -188,9 +188,10 @@ void RenderSystem::Render() {
         for (auto& comp : cam->gameObject().components())
             if (auto* e = dynamic_cast<PostEffect*>(comp.get()); e && e->isActiveAndEnabled())
                 effects_.push_back(e);
-    // The first frame leaves out passes that only add light (the glow): their programs and
-    // the reduced copy's blit cost a software driver some 100 ms of compiling, which would
-    // hold back the first picture; they start with the second frame.
+    // The first frame leaves out passes that only add light (the glow): their first draws
+    // and the reduced copy's blit cost a software driver some 100 ms of compiling, which
+    // would hold back the first picture; they start with the second frame. Their programs
+    // are linked with the first frame's (cheap, and the compiler is set up only once).
     if (framesDrawn_ == 0) {
         for (PostEffect* e : effects_)
             if (e->AddsOntoImage()) e->Prepare();
