@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ShiftList.h"
+#include "platform/core/ShiftList.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vec.h"

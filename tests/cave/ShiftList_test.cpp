@@ -1,4 +1,4 @@
-#include "cave/ShiftList.h"
+#include "platform/core/ShiftList.h"
 
 #include <gtest/gtest.h>
 
