@@ -104,17 +104,6 @@ TEST_F(GlowLook, BrightShapesGlowDimOnesDoNotAndTheGlowScalesWithIntensity) {
     EXPECT_LE(std::abs(AtWorld(0, -4).Sum() - far.Sum()), 6) << "the dark far away stays dark";
 }
 
-// Adds the quarter-size copy of the picture onto it: a second pass that reads the copy.
-class AddCopyEffect : public PostEffect {
-  public:
-    void RenderPass(unsigned source, int, int) override {
-        Material m("sprite");
-        m.additive = true;
-        RenderSystem::DrawFullScreen(source, m);
-    }
-    bool AddsOntoImage() const override { return true; }
-};
-
 TEST_F(GlowLook, APassAfterTheGlowStillReadsThePicture) {
     Square({3, 0, 0}, Color::White());
     Square({-4, 0, 0}, {0.3f, 0.3f, 0.3f, 1});  // below the threshold: no glow of its own
@@ -125,7 +114,7 @@ TEST_F(GlowLook, APassAfterTheGlowStillReadsThePicture) {
     Frame();
     Frame();  // passes that only add light start with the second frame
     const Rgb alone = AtWorld(-4, 0);
-    objects_.camera->gameObject().AddComponent<AddCopyEffect>();
+    objects_.camera->gameObject().AddComponent<rendertest::AddLightEffect>();  // reads the copy too
     Frame();
     const Rgb doubled = AtWorld(-4, 0);
     EXPECT_NEAR(doubled.r, 2 * alone.r, 3) << "the second pass added the picture, not the glow";

@@ -208,20 +208,9 @@ class GlowEffect : public PostEffect {
     }
 };
 
-// Adds the picture onto itself: a pass that only adds light.
-class AddLightEffect : public PostEffect {
-  public:
-    void RenderPass(unsigned source, int, int) override {
-        Material m("sprite");
-        m.additive = true;
-        RenderSystem::DrawFullScreen(source, m);
-    }
-    bool AddsOntoImage() const override { return true; }
-};
-
 TEST_F(RenderDisplay, PassesThatOnlyAddLightStartWithTheSecondFrame) {
     auto o = rendertest::BuildRenderTestScene(*scene_);
-    o.camera->gameObject().AddComponent<AddLightEffect>();
+    o.camera->gameObject().AddComponent<rendertest::AddLightEffect>();
     Frame();  // the first picture comes without it (its programs are not yet compiled)
     EXPECT_TRUE(Near(AtWorld(3, 0), rendertest::kTint));
     Frame();

@@ -8,6 +8,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ProceduralArt.h"
+#include "platform/render/Material.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Renderers.h"
 
 namespace vm::rendertest {
@@ -15,6 +17,18 @@ namespace vm::rendertest {
 constexpr Color kBackground{0.1f, 0.1f, 0.2f, 1};
 constexpr Color kTriangle{0, 1, 0, 1};
 constexpr Color kTint{1, 0.5f, 0, 1};
+
+// Adds its source (the picture, or its quarter-size copy) onto the picture: a pass that only
+// adds light.
+class AddLightEffect : public PostEffect {
+  public:
+    void RenderPass(unsigned source, int, int) override {
+        Material m("sprite");
+        m.additive = true;
+        RenderSystem::DrawFullScreen(source, m);
+    }
+    bool AddsOntoImage() const override { return true; }
+};
 
 struct Objects {
     Camera* camera = nullptr;
