@@ -5,10 +5,20 @@
 
 namespace vm {
 
-// Creates the window and a current GLES 3.0 context (double-buffered, with no depth or
-// stencil buffer: the game draws in order and never tests depth, and a 1920x1080 depth
-// buffer is 8 MB); false with both null and SDL's error set when neither path gives one.
-// SDL's video must be initialised.
+// The context every window of the game asks SDL for: GLES 3.0, double-buffered, with no
+// depth or stencil buffer (the game draws in order and never tests depth, and a 1920x1080
+// depth buffer is 8 MB). Set before the window is made.
+inline void RequestGlesContext() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+// Creates the window and a current context as RequestGlesContext describes; false with both
+// null and SDL's error set when neither path gives one. SDL's video must be initialised.
 //
 // On X11 SDL makes a GLES context through GLX when the driver offers one there (its
 // GLX_EXT_create_context_es2_profile reaching 3.0) and through EGL otherwise. GLX is
@@ -21,12 +31,7 @@ namespace vm {
 inline bool OpenGlesWindow(const char* title, int x, int y, int w, int h, Uint32 flags,
                            SDL_Window*& window, SDL_GLContext& gl) {
     auto open = [&] {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        RequestGlesContext();
         window = SDL_CreateWindow(title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
         gl = window ? SDL_GL_CreateContext(window) : nullptr;
         if (gl) return true;

@@ -21,6 +21,7 @@
 #include "../../ui/UI.h"
 #include "../App.h"
 #include "../Report.h"
+#include "../sdl/GlesWindow.h"
 #include "../sdl/SdlInput.h"
 
 namespace vm {
@@ -111,13 +112,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         Log::Error(std::string("cannot start SDL video: ") + SDL_GetError());
         return 1;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // No depth or stencil buffer, as on the desktop: the game never tests depth.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    RequestGlesContext();
     // The page sizes the canvas (it fills the window); the window follows its CSS size.
     // CSS pixels, not device pixels: a phone's 3x screen would triple the fill cost.
     double cssW = 0, cssH = 0;
