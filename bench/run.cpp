@@ -1,6 +1,7 @@
 // A run of the real game, headless, steered by the built-in pilot: the cost of a steady
 // frame, of a frame that recycles a cave segment (mesh and collider rebuild), of the
-// steady frame after it (which takes part of a recycle's physics work), of the pilot's own
+// steady frame after it (which takes part of a recycle's physics work) and of the one after
+// that (which sends the recycle's meshes), of the pilot's own
 // steering in a frame of flight, and the heap allocations of each kind of frame after
 // warm-up. Frames of a death or a new run are left out; frames with a scored event (which
 // make a floating label) are counted apart.
@@ -62,12 +63,13 @@ void BM_RunFrames(benchmark::State& state) {
     options.seed = 3;
     App::SetOptions(options);
     Random::Seed(3);
-    std::vector<double> steadyUs, recycleUs, pilotUs, afterRecycleUs;
+    std::vector<double> steadyUs, recycleUs, pilotUs, afterRecycleUs, meshFrameUs;
     std::vector<long> steadyAllocs, recycleAllocs;
     steadyUs.reserve(1 << 16);
     pilotUs.reserve(1 << 16);
     recycleUs.reserve(1 << 16);
     afterRecycleUs.reserve(1 << 16);
+    meshFrameUs.reserve(1 << 16);
     steadyAllocs.reserve(1 << 16);
     recycleAllocs.reserve(1 << 16);
     {
@@ -77,8 +79,9 @@ void BM_RunFrames(benchmark::State& state) {
         for (int i = 0; i < 600; ++i) scene.Frame(1.f / 60.f);  // warm-up
         long lastEvents = 0, lastLaunches = 0, eventFrames = 0, eventAllocs = 0;
         bool lastShield = false, lastMadeObjects = false;
-        // Whether the frame before was a recycle: part of its work falls in the next frame.
-        bool lastRecycled = false;
+        // Whether the frame before was a recycle: part of its work falls in the next frame;
+        // and whether the one before that was, whose meshes are sent in this one.
+        bool lastRecycled = false, secondLastRecycled = false;
         for (auto _ : state) {
             PathCreator* cave = PathCreator::Instance.Get();
             GameController* game = GameController::Instance.Get();
@@ -93,6 +96,8 @@ void BM_RunFrames(benchmark::State& state) {
             const long used = bench::Allocations() - allocs;
             if (rocket) pilotUs.push_back(input->lastUs);
             const bool afterRecycle = lastRecycled;
+            const bool meshFrame = secondLastRecycled && !lastRecycled;
+            secondLastRecycled = lastRecycled;
             lastRecycled = cave && cave->segmentsBuilt != segments;
             // Frames of a death or a new run (effects, a new rocket, a rebuilt cave) are
             // neither steady nor a plain recycle.
@@ -136,6 +141,7 @@ void BM_RunFrames(benchmark::State& state) {
                 steadyUs.push_back(us);
                 steadyAllocs.push_back(used);
                 if (afterRecycle) afterRecycleUs.push_back(us);
+                if (meshFrame) meshFrameUs.push_back(us);
             }
         }
         App::inputHook = nullptr;
@@ -157,6 +163,9 @@ void BM_RunFrames(benchmark::State& state) {
     state.counters["recycle_median_us"] = Median(recycleUs);
     // Steady frames that follow a recycle (counted with the steady ones too).
     state.counters["after_recycle_median_us"] = Median(afterRecycleUs);
+    // Steady frames two after a recycle, which send its meshes (counted with the steady ones
+    // too; not when that recycle directly followed another).
+    state.counters["mesh_frame_median_us"] = Median(meshFrameUs);
     state.counters["steady_frames"] = static_cast<double>(steadyAllocs.size());
     state.counters["recycle_frames"] = static_cast<double>(recycleAllocs.size());
     state.counters["allocs_per_steady_frame"] = mean(steadyAllocs);

@@ -124,7 +124,12 @@ void CaveWall::AddLeadingCap(Vec2 point, float capDepth, const CaveLook& look) {
 }
 
 void CaveWall::AddColor(Color c) {
-    if (!colors.empty() && c != colors.front()) colorsUniform_ = false;
+    // Against a copy of the first colour, not the list's head: all colours are equal while
+    // the list is uniform, and once it is not, nothing is compared.
+    if (colors.empty())
+        firstColor_ = c;
+    else if (colorsUniform_ && c != firstColor_)
+        colorsUniform_ = false;
     colors.push_back(c);
 }
 

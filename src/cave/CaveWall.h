@@ -134,7 +134,7 @@ class CaveWall {
     // Whether every rock colour is the first one, and the colour the rock mesh has on every
     // vertex (when it has one), so that a shift of one colour sends no colours.
     bool colorsUniform_ = true, meshUniform_ = false;
-    Color meshColor_;
+    Color meshColor_, firstColor_;
     std::vector<Vec3> scratchPositions_;  // the lists as a whole, for a mesh of another size
     std::vector<Color> scratchColors_;
     size_t droppedPoints_ = 0;  // collider points dropped since the last Publish

@@ -9,6 +9,7 @@ namespace vm {
 
 void ObjectPool::AddPools(std::vector<PoolType> declarations) {
     collection = {};
+    index_.clear();
     SceneObject* holder = poolHolder.Get();
     Scene* scene = holder ? &holder->scene() : Scene::Current();
     for (PoolType& d : declarations) {
@@ -47,15 +48,23 @@ void ObjectPool::AddPools(std::vector<PoolType> declarations) {
         collection.emplace(d.tag, std::move(ring));
         pools.push_back(std::move(d));
     }
+    // The map's keys and nodes stay where they are until the next AddPools.
+    for (auto& [tag, ring] : collection) index_.emplace_back(tag, &ring);
+}
+
+ObjectPool::Ring* ObjectPool::Find(std::string_view tag) {
+    for (auto& [name, ring] : index_)
+        if (name == tag) return ring;
+    return nullptr;
 }
 
 SceneObject* ObjectPool::GetPooledObject(std::string_view tag) {
-    auto it = collection.find(tag);
-    if (it == collection.end()) {
+    Ring* found = Find(tag);
+    if (!found) {
         Log::Error("ObjectPool: no pool is tagged \"" + std::string(tag) + "\"");
         return nullptr;
     }
-    Ring& ring = it->second;
+    Ring& ring = *found;
     if (ring.items.empty()) return nullptr;
     SceneObject* obj = ring.items[ring.head].Get();
     ring.head = (ring.head + 1) % ring.items.size();

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Ref.h"
@@ -30,6 +31,9 @@ class ObjectPool {
     };
 
     explicit ObjectPool(SceneObject* pool) : poolHolder(pool) {}
+    // The index points into the rings: a copy would point into the original's.
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
 
     // Builds the rings. A second call replaces the rings of the first.
     void AddPools(std::vector<PoolType> declarations);
@@ -52,6 +56,9 @@ class ObjectPool {
         size_t head = 0;
     };
     std::map<std::string, Ring, std::less<>> collection;
-};
+    // The rings by tag in one short list: handing out looks a tag up in it rather than in
+    // the map, whose nodes are far apart in memory.
+    std::vector<std::pair<std::string_view, Ring*>> index_;
+    Ring* Find(std::string_view tag);};
 
 }  // namespace vm

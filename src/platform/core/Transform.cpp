@@ -104,7 +104,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Scene& scene = owner_->scene();
     Transform* old = parent_;
     if (parent_) {
-        std::erase(parent_->children_, this);
+        // A child is listed once: the scan stops there (a pool holder lists hundreds).
+        auto& siblings = parent_->children_;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     } else {
         owner_->DetachRoot();
     }

@@ -66,6 +66,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // was added, removed, enabled or disabled (pooled objects are parked, bodies are many).
     const std::vector<Rigidbody2D*>& EnabledBodies();
     void AddBody(Rigidbody2D* rb);
+    // After the body of `rb` was enabled or disabled in Box2D.
+    void NoteBodyEnabled(Rigidbody2D* rb);
     void RemoveBody(Rigidbody2D* rb);
     void AddCollider(Collider2D* c);
     void RemoveCollider(Collider2D* c);
@@ -74,6 +76,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
     b2World world{b2Vec2(0.f, 0.f)};
     bool inStep = false;
     std::vector<Rigidbody2D*> bodies;  // every body made (Awake to OnDestroy)
+    // Whether each of `bodies` is enabled in Box2D, kept beside it: making enabledBodies
+    // again then reads one short list instead of every parked body.
+    std::vector<uint8_t> bodyEnabled;
     std::vector<Rigidbody2D*> enabledBodies;
     bool enabledBodiesStale = true;
     // Moves asked of disabled bodies since the last step: dropped in the next one.

@@ -166,6 +166,7 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(&s) {
     world.SetContactListener(this);
     bodies.reserve(256);
     enabledBodies.reserve(256);
+    bodyEnabled.reserve(256);
     colliders.reserve(512);
     pairs.reserve(256);
     pairTable.assign(1024, -1);
@@ -483,8 +484,8 @@ void PhysicsWorld::Impl::FlushExits() {
 const std::vector<Rigidbody2D*>& PhysicsWorld::Impl::EnabledBodies() {
     if (enabledBodiesStale) {
         enabledBodies.clear();
-        for (Rigidbody2D* rb : bodies)
-            if (rb->body_->IsEnabled()) enabledBodies.push_back(rb);
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (bodyEnabled[i]) enabledBodies.push_back(bodies[i]);
         enabledBodiesStale = false;
     }
     return enabledBodies;
@@ -493,6 +494,13 @@ const std::vector<Rigidbody2D*>& PhysicsWorld::Impl::EnabledBodies() {
 void PhysicsWorld::Impl::AddBody(Rigidbody2D* rb) {
     rb->registryIndex_ = static_cast<int>(bodies.size());
     bodies.push_back(rb);
+    bodyEnabled.push_back(rb->body_->IsEnabled() ? 1 : 0);
+    enabledBodiesStale = true;
+}
+
+void PhysicsWorld::Impl::NoteBodyEnabled(Rigidbody2D* rb) {
+    if (rb->registryIndex_ >= 0)
+        bodyEnabled[static_cast<size_t>(rb->registryIndex_)] = rb->body_->IsEnabled() ? 1 : 0;
     enabledBodiesStale = true;
 }
 
@@ -502,6 +510,8 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody2D* rb) {
     bodies[i] = bodies.back();
     bodies[i]->registryIndex_ = static_cast<int>(i);
     bodies.pop_back();
+    bodyEnabled[i] = bodyEnabled.back();
+    bodyEnabled.pop_back();
     rb->registryIndex_ = -1;
     enabledBodiesStale = true;
 }
@@ -638,8 +648,8 @@ void PhysicsWorld::Impl::ApplyMoves(float dt) {
     // MovePosition / MoveRotation: the velocity that arrives in this step.
     const float inv = 1.f / dt;
     if (strayMoves) {
-        for (Rigidbody2D* rb : bodies)
-            if (!rb->body_->IsEnabled()) rb->hasMoveTarget_ = rb->hasMoveRotation_ = false;
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (!bodyEnabled[i]) bodies[i]->hasMoveTarget_ = bodies[i]->hasMoveRotation_ = false;
         strayMoves = false;
     }
     for (Rigidbody2D* rb : EnabledBodies()) {

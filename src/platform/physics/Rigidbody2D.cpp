@@ -115,7 +115,7 @@ void Rigidbody2D::OnEnable() {
     body_->SetTransform(b2Vec2(syncedPosition_.x, syncedPosition_.y), syncedAngle_ * kDegToRad);
     body_->SetEnabled(true);
     body_->SetAwake(true);
-    if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->enabledBodiesStale = true;
+    if (PhysicsWorld* w = PhysicsWorld::Of(scene())) w->impl_->NoteBodyEnabled(this);
 }
 
 void Rigidbody2D::OnDisable() {
@@ -128,7 +128,7 @@ void Rigidbody2D::OnDisable() {
     cols.clear();
     w->impl_->FlushChainMoves();
     body_->SetEnabled(false);
-    w->impl_->enabledBodiesStale = true;
+    w->impl_->NoteBodyEnabled(this);
     body_->SetLinearVelocity(b2Vec2(0, 0));
     body_->SetAngularVelocity(0);
     hasMoveTarget_ = hasMoveRotation_ = false;
