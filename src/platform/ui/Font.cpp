@@ -221,8 +221,12 @@ const Font::Level& Font::Baked(size_t l, bool ahead) const {
     };
     level.atlas = std::make_shared<Texture>(w, h, Texture::Format::alpha, std::move(source),
                                             "font", std::move(coverage));
-    // Its mip chain too, here (on the preload thread when baked ahead) rather than in the
-    // first frame that draws it.
+    // Text takes the smallest level at least about its size (LevelFor), so a larger level
+    // is never drawn even twice smaller than baked, which filtering alone does well: only
+    // the smallest one, which the smallest text of all takes, needs a mip chain.
+    level.atlas->mipmaps = l == 0;
+    // With its mip chain where it has one, here (on the preload thread when baked ahead)
+    // rather than in the first frame that draws it.
     if (ahead)
         level.atlas->PrepareAhead(true);
     else
