@@ -12,7 +12,8 @@ namespace vm::Memory {
 void UseGameAllocatorSettings();
 
 // Gives the pages of freed blocks in every heap back to the system: for the end of a burst
-// of work that made and dropped much (start-up's worker threads, the shader compiler).
+// of work that made and dropped much (start-up's worker threads). It costs a few
+// milliseconds when much was freed, so call it on a worker thread.
 void GiveBackFreedPages();
 
 }  // namespace vm::Memory

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "../core/Log.h"
-#include "../core/Memory.h"
 #include "../core/SceneObject.h"
 #include "../core/Screen.h"
 #include "../core/Time.h"
@@ -158,8 +157,6 @@ void RenderSystem::ReleaseCompiler() {
 #if !defined(__EMSCRIPTEN__)
     if (!compiledSinceRelease) return;
     glReleaseShaderCompiler();
-    // The compiler's tables are megabytes of small blocks.
-    Memory::GiveBackFreedPages();
     compiledSinceRelease = false;
 #endif
 }
