@@ -160,6 +160,11 @@ TEST_F(TextureDisplay, MipChainsAverageWhatIsDrawnSmallAndAreCompleteAtAnySize) 
     made->Prepare(true);
     EXPECT_GT(Texture::CpuBytes(), size_t(96 * 24));  // the pixels and their chain
     Square({0, -2}, {96 / 96.f, 24 / 96.f}, made, Color::White());
+    // And held packed until drawn: unpacked, pixels and chain are what was made.
+    auto packed = std::make_shared<Texture>(96, 24, Texture::Format::alpha,
+                                            [lines] { return lines(96, 24, 1); }, "packed");
+    packed->PrepareAhead(true);
+    Square({0, 2}, {96 / 96.f, 24 / 96.f}, packed, Color::White());
     Frame();
     // Rgba: a quarter white over black, opaque.
     for (float x : {-3.2f, -3.05f, -2.9f}) {
@@ -169,6 +174,7 @@ TEST_F(TextureDisplay, MipChainsAverageWhatIsDrawnSmallAndAreCompleteAtAnySize) 
     // Alpha: a quarter of white over the background (an incomplete chain reads black).
     for (float x : {2.7f, 3.05f, 3.3f}) ExpectNear(At(x, 0.f), Over(Color::White(), 0.25f), 12);
     for (float x : {-0.3f, 0.05f, 0.3f}) ExpectNear(At(x, -2.f), Over(Color::White(), 0.25f), 12);
+    for (float x : {-0.3f, 0.05f, 0.3f}) EXPECT_EQ(At(x, 2.f), At(x, -2.f)) << x;
 }
 
 }  // namespace

@@ -83,37 +83,53 @@ void RenderSystem::BloomChain(Program& pre, const Material& material, unsigned s
     }
 }
 
+bool RenderSystem::GlowOnCpu(const Material& material) {
+    return softBloomAllowed_ && material.shader() == "bloom" && material.additive &&
+           SoftwareRasteriser();
+}
+
 void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& material) {
     RenderSystem* rs = current_;
     if (!rs) return;
-    Program& p = rs->ProgramFor(&material, kSpriteShader);
     const int w = std::max(1, Screen::width), h = std::max(1, Screen::height);
     const int sw = rs->sourceWidth_ > 0 ? rs->sourceWidth_ : w;
     const int sh = rs->sourceHeight_ > 0 ? rs->sourceHeight_ : h;
+    // Under a software rasteriser the glow's own chain (bloom) of the quarter-size copy runs
+    // on the CPU: one read back instead of three dependent passes. What the bloom shader
+    // then does (the blurred bright parts, tinted and scaled, added on) is a sprite's draw
+    // of them with that colour: its program, its rasteriser set-up and its shading are the
+    // sprites', so the glow costs the driver no program of its own to compile and keep.
+    if (GlowOnCpu(material) && sourceTexture == rs->reduced_.texture && rs->reduced_.width == sw &&
+        rs->reduced_.height == sh) {
+        GLint target = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+        const unsigned glow = rs->SoftBloomChain(material);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        glViewport(0, 0, w, h);
+        Color c = material.GetColor("_Tint") * (0.5f * material.GetFloat("_Intensity"));
+        c.a = 1;
+        rs->SetBlend(kAdditive);
+        rs->BindMaterial(rs->ProgramFor(nullptr, kSpriteShader), nullptr, kIdentity, c, glow);
+        const SoftBloom& b = rs->softBloom_;
+        rs->DrawWhereLit(b.pixels().data(), b.width(), b.height());
+        return;
+    }
+    Program& p = rs->ProgramFor(&material, kSpriteShader);
     // A pass that adds its blurred bright parts adds exactly nothing where they are zero:
     // under a software rasteriser it is drawn only over the cells where they are not. That
     // needs the small blurred image on the CPU each frame, which costs a software driver
     // next to nothing but would make a GPU finish the frame so far before going on.
     bool whereLit = p.hasPre() && p.preTex >= 0 && material.additive && SoftwareRasteriser();
-    // There the glow's own chain (bloom) of the quarter-size copy runs on the CPU too: one
-    // read back instead of three dependent passes.
-    const bool onCpu = whereLit && softBloomAllowed_ && material.shader() == "bloom" &&
-                       sourceTexture == rs->reduced_.texture && rs->reduced_.width == sw &&
-                       rs->reduced_.height == sh;
     // The pre-pass is compiled when first drawn; one that fails is left out from then on,
     // as for a shader without one.
-    Program* pre = p.hasPre() && !onCpu ? rs->PreProgram(p) : nullptr;
+    Program* pre = p.hasPre() ? rs->PreProgram(p) : nullptr;
     unsigned glow = 0;  // the blurred bright parts
     whereLit = whereLit && p.hasPre();
     if (p.hasPre()) {
         GLint target = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-        if (onCpu) {
-            glow = rs->SoftBloomChain(material);
-        } else {
-            rs->BloomChain(*pre, material, sourceTexture, sw, sh);
-            glow = rs->bloom_[0].texture;
-        }
+        rs->BloomChain(*pre, material, sourceTexture, sw, sh);
+        glow = rs->bloom_[0].texture;
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, w, h);
     }
@@ -124,11 +140,6 @@ void RenderSystem::DrawFullScreen(unsigned sourceTexture, const Material& materi
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, glow);
         glActiveTexture(GL_TEXTURE0);
-    }
-    if (onCpu) {
-        const SoftBloom& b = rs->softBloom_;
-        rs->DrawWhereLit(b.pixels().data(), b.width(), b.height());
-        return;
     }
     if (whereLit) {
         // Reads the blurred bright parts back (a few hundred KB; the pass has to wait for

@@ -162,7 +162,8 @@ void RenderSystem::ReleaseCompiler() {
 }
 
 void RenderSystem::PrepareProgram(const Material& material) {
-    if (current_) current_->ProgramFor(&material, kSpriteShader);
+    // The glow made on the CPU draws with the sprites' program.
+    if (current_ && !GlowOnCpu(material)) current_->ProgramFor(&material, kSpriteShader);
 }
 
 unsigned RenderSystem::ScreenFramebuffer() {

@@ -143,6 +143,8 @@ class RenderSystem : public SceneSystem {
     std::vector<uint8_t> litPixels_, litCells_;
     void BloomChain(Program& pre, const Material& material, unsigned source, int w, int h);
     unsigned SoftBloomChain(const Material& material);
+    // Whether `material`'s pass is the glow made on the CPU (drawn with the sprite program).
+    static bool GlowOnCpu(const Material& material);
     bool lastReaderOfReduced_ = false;  // the pass drawing now is the copy's last reader
     SoftBloom softBloom_;
 

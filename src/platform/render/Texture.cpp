@@ -9,7 +9,12 @@
 #include <thread>
 
 #include "../core/Log.h"
+#include "../core/Memory.h"
 #include "RenderSystem.h"
+
+#if defined(VELMORA_LZ4)
+#include <lz4.h>
+#endif
 
 namespace vm {
 
@@ -47,14 +52,23 @@ class Preparer {
     void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            if (queue_.empty() && madeSinceIdle_) {
+                // What the batch made was packed or uploaded: its working pages go back.
+                madeSinceIdle_ = false;
+                lock.unlock();
+                Memory::GiveBackFreedPages();
+                lock.lock();
+                continue;
+            }
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             if (stop_) return;
             std::shared_ptr<Texture> t = queue_.front().lock();
             queue_.pop_front();
             lock.unlock();
-            if (t) t->Prepare();
+            if (t) t->PrepareAhead();
             t.reset();
             lock.lock();
+            madeSinceIdle_ = true;
         }
     }
     std::mutex mutex_;
@@ -62,6 +76,7 @@ class Preparer {
     std::deque<std::weak_ptr<Texture>> queue_;
     std::thread thread_;
     bool stop_ = false;
+    bool madeSinceIdle_ = false;
 };
 
 // The next level of a mip chain: each pixel the mean of a 2x2 block (the last row or
@@ -146,7 +161,7 @@ Texture::Texture(int width, int height, Format format, Source source, std::strin
 
 Texture::~Texture() {
     DropMipsLocked();
-    Account(-long(pixels_.size()));
+    Account(-long(pixels_.size()) - long(packed_.size()));
     g_glBytes.fetch_sub(long(glBytes_), std::memory_order_relaxed);
     // A name from a context that is gone was freed with it.
     if (gl_ && RenderSystem::HasContext() && glGeneration_ == RenderSystem::ContextGeneration())
@@ -168,6 +183,7 @@ size_t Texture::GlBytes() {
 }
 
 void Texture::MakeLocked() const {
+    if (pixels_.empty()) UnpackLocked();
     if (!pixels_.empty() || !source_) return;
     std::vector<uint8_t> made = source_();
     const size_t want = size_t(width_) * size_t(height_) * size_t(bytesPerPixel());
@@ -199,6 +215,76 @@ void Texture::DropMipsLocked() const {
     std::vector<std::vector<uint8_t>>().swap(mips_);
 }
 
+void Texture::PackLocked() const {
+#if defined(VELMORA_LZ4)
+    if (pixels_.empty() || !packed_.empty()) return;
+    size_t raw = pixels_.size();
+    for (const auto& level : mips_) raw += level.size();
+    std::vector<uint8_t> packed;
+    std::vector<uint32_t> ends;
+    std::vector<char> block(size_t(LZ4_compressBound(int(pixels_.size()))));
+    auto add = [&](const std::vector<uint8_t>& level) {
+        const int n = LZ4_compress_default(reinterpret_cast<const char*>(level.data()),
+                                           block.data(), int(level.size()), int(block.size()));
+        if (n <= 0) return false;
+        packed.insert(packed.end(), block.begin(), block.begin() + n);
+        ends.push_back(uint32_t(packed.size()));
+        return true;
+    };
+    if (!add(pixels_)) return;
+    for (const auto& level : mips_)
+        if (!add(level)) return;
+    // Pixels that hardly pack (noise, photographs) are held as they are.
+    if (packed.size() > raw / 4 * 3) return;
+    packed.shrink_to_fit();
+    packed_ = std::move(packed);
+    packedEnds_ = std::move(ends);
+    Account(long(packed_.size()) - long(pixels_.size()));
+    std::vector<uint8_t>().swap(pixels_);
+    DropMipsLocked();
+#endif
+}
+
+void Texture::UnpackLocked() const {
+#if defined(VELMORA_LZ4)
+    if (packed_.empty()) return;
+    const int bpp = bytesPerPixel();
+    std::vector<std::vector<uint8_t>> levels(packedEnds_.size());
+    int w = width_, h = height_;
+    uint32_t begin = 0;
+    bool ok = true;
+    for (size_t i = 0; i < levels.size() && ok; ++i) {
+        levels[i].resize(size_t(w) * size_t(h) * size_t(bpp));
+        const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(packed_.data() + begin),
+                                          reinterpret_cast<char*>(levels[i].data()),
+                                          int(packedEnds_[i] - begin), int(levels[i].size()));
+        ok = n == int(levels[i].size());
+        begin = packedEnds_[i];
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    Account(-long(packed_.size()));
+    std::vector<uint8_t>().swap(packed_);
+    std::vector<uint32_t>().swap(packedEnds_);
+    if (!ok) {
+        // Only damage in memory does this; the source makes them again, or they stay empty.
+        Log::Error("texture \"" + name_ + "\": its packed pixels do not unpack; " +
+                   (source_ ? "making them again" : "they are transparent"));
+        if (!source_) {
+            pixels_.assign(size_t(width_) * size_t(height_) * size_t(bpp), 0);
+            Account(long(pixels_.size()));
+        }
+        return;
+    }
+    pixels_ = std::move(levels[0]);
+    Account(long(pixels_.size()));
+    for (size_t i = 1; i < levels.size(); ++i) {
+        Account(long(levels[i].size()));
+        mips_.push_back(std::move(levels[i]));
+    }
+#endif
+}
+
 const std::vector<uint8_t>& Texture::pixels() const {
     std::lock_guard<std::mutex> lock(mutex_);
     MakeLocked();
@@ -215,9 +301,17 @@ std::array<uint8_t, 4> Texture::PixelAt(int x, int y) const {
 
 void Texture::Prepare(bool mipChain) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (uploaded_) return;
+    if (uploaded_ || !packed_.empty()) return;  // packed pixels are as good as made
     MakeLocked();
     if (mipChain) MakeMipsLocked();
+}
+
+void Texture::PrepareAhead(bool mipChain) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (uploaded_ || !packed_.empty()) return;
+    MakeLocked();
+    if (mipChain) MakeMipsLocked();
+    PackLocked();
 }
 
 void Texture::PrepareInBackground(const std::shared_ptr<Texture>& texture) {

@@ -8,6 +8,9 @@
 // shader as (1, 1, 1, a)). A texture may be given a source instead of pixels: the pixels
 // are made when first needed (on upload, or earlier by a background worker) and let go
 // once uploaded, so such a texture is held once, by GL; a new GL context makes them again.
+// Pixels made ahead of their first draw are held packed until then (most of an icon or a
+// glyph atlas is runs of empty texels): made for a screen that is not shown yet, they cost
+// a fraction of their size.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -52,6 +55,9 @@ class Texture {
     // thread. With `mipChain` (for a texture drawn soon: the chain is held until then) its
     // mip chain too, when its sampling wants one (set that first).
     void Prepare(bool mipChain = false) const;
+    // Prepare, for a texture that may not be drawn for a while: what was made is held
+    // packed (where this build can pack) and unpacked when next needed.
+    void PrepareAhead(bool mipChain = false) const;
     // Prepare on a background worker thread, soon (where there are threads; otherwise the
     // pixels are made on first use). The worker keeps no texture alive.
     static void PrepareInBackground(const std::shared_ptr<Texture>& texture);
@@ -82,6 +88,8 @@ class Texture {
     void MakeLocked() const;      // with mutex_ held
     void MakeMipsLocked() const;  // with mutex_ held, after MakeLocked
     void DropMipsLocked() const;
+    void PackLocked() const;    // pixels_ and mips_ into packed_
+    void UnpackLocked() const;  // and back
     void Upload();
     void ApplySampling();
     void Account(long bytes) const;
@@ -94,6 +102,10 @@ class Texture {
     // Levels 1.. of a source's mip chain, made ahead with its pixels (never for pixels
     // that can change in place).
     mutable std::vector<std::vector<uint8_t>> mips_;
+    // Or both packed: the pixels, then each mip level, one compressed block each, ending
+    // at packedEnds_.
+    mutable std::vector<uint8_t> packed_;
+    mutable std::vector<uint32_t> packedEnds_;
     Source source_;
     bool uploaded_ = false;  // the pixels are in GL (of the current context)
     unsigned gl_ = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../core/Log.h"
+#include "../core/Memory.h"
 
 namespace vm {
 
@@ -193,9 +194,14 @@ std::unique_ptr<Font> Font::Load(const std::string& path) {
     return font;
 }
 
-const Font::Level& Font::Baked(size_t l) const {
+const Font::Level& Font::Baked(size_t l, bool ahead) const {
     std::lock_guard<std::mutex> lock(bakeMutex_[l]);
-    if (baked_[l]) return levels_[l];
+    if (baked_[l]) {
+        // Baked before for text that is not drawn yet (the first atlas, when loaded): held
+        // packed too.
+        if (ahead && levels_[l].atlas) levels_[l].atlas->PrepareAhead(true);
+        return levels_[l];
+    }
     baked_[l] = true;
     Level& level = levels_[l];
     int w = 0, h = 0;
@@ -215,14 +221,21 @@ const Font::Level& Font::Baked(size_t l) const {
     };
     level.atlas = std::make_shared<Texture>(w, h, Texture::Format::alpha, std::move(source),
                                             "font", std::move(coverage));
-    // Its mip chain too, here (on the preload thread when baked ahead) rather than in the
-    // first frame that draws it: the first screen draws every atlas.
-    level.atlas->Prepare(true);
+    // Text takes the smallest level at least about its size (LevelFor), so a larger level
+    // is never drawn even twice smaller than baked, which filtering alone does well: only
+    // the smallest one, which the smallest text of all takes, needs a mip chain.
+    level.atlas->mipmaps = l == 0;
+    // With its mip chain where it has one, here (on the preload thread when baked ahead)
+    // rather than in the first frame that draws it.
+    if (ahead)
+        level.atlas->PrepareAhead(true);
+    else
+        level.atlas->Prepare(true);
     return level;
 }
 
 void Font::BakeAll() const {
-    for (size_t l = 0; l < size_t(kLevels); ++l) Baked(l);
+    for (size_t l = 0; l < size_t(kLevels); ++l) Baked(l, true);
 }
 
 Font* Font::Get(bool bold) {
@@ -255,6 +268,8 @@ void Font::PreloadInBackground() {
     f.preload = std::thread([] {
         for (bool bold : {false, true})
             if (const Font* font = Get(bold)) font->BakeAll();
+        // Baking and packing the atlases made and dropped a few megabytes.
+        Memory::GiveBackFreedPages();
     });
 }
 

@@ -56,7 +56,7 @@ class Font {
     float Advance(int slot) const { return advance_[size_t(slot)]; }
     // Extra advance between two code points (font-size units).
     float Kerning(uint32_t a, uint32_t b) const;
-    // Bakes every level that is not baked yet.
+    // Bakes every level that is not baked yet, for text not drawn yet (see Baked).
     void BakeAll() const;
 
     // Decodes the next UTF-8 code point at s[i] and advances i; bad bytes read as '?'.
@@ -65,7 +65,8 @@ class Font {
     static constexpr int kLevels = 3;
 
   private:
-    const Level& Baked(size_t level) const;
+    // `ahead`: for text not drawn yet (the atlas is held packed until first drawn).
+    const Level& Baked(size_t level, bool ahead = false) const;
 
     std::shared_ptr<const std::vector<uint8_t>> data_;  // the file (atlases read it again)
     std::shared_ptr<const std::vector<int>> codepoints_;

@@ -122,6 +122,55 @@ TEST(TextureTest, TheBackgroundWorkerMakesQueuedPixelsOnce) {
     EXPECT_TRUE(gone.expired());
 }
 
+TEST(TextureTest, PixelsMadeAheadAreHeldPackedAndReadBackAsMade) {
+    // A shape on an empty ground packs; noise does not, and is held as made.
+    auto disc = [] {
+        std::vector<uint8_t> px(64 * 64, 0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((x - 32) * (x - 32) + (y - 32) * (y - 32) < 400) px[size_t(y * 64 + x)] = 200;
+        return px;
+    };
+    auto noise = [] {
+        std::vector<uint8_t> px(64 * 64);
+        uint32_t r = 12345;
+        for (uint8_t& b : px) b = uint8_t((r = r * 1664525u + 1013904223u) >> 24);
+        return px;
+    };
+    const size_t chain = 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1;  // below 64x64
+    auto calls = std::make_shared<int>(0);
+    const size_t before = Texture::CpuBytes();
+    Texture shape(64, 64, Texture::Format::alpha, [calls, disc] {
+        ++*calls;
+        return disc();
+    });
+    shape.PrepareAhead(true);
+    EXPECT_EQ(*calls, 1);
+    EXPECT_LT(Texture::CpuBytes() - before, size_t(64 * 64) / 4);
+    const size_t packed = Texture::CpuBytes();
+    shape.PrepareAhead(true);  // already made: nothing changes
+    shape.Prepare(true);
+    EXPECT_EQ(Texture::CpuBytes(), packed);
+    // Read, it is unpacked (with its chain), not made again.
+    EXPECT_EQ(shape.pixels(), disc());
+    EXPECT_EQ(shape.PixelAt(32, 32), (Px{255, 255, 255, 200}));
+    EXPECT_EQ(*calls, 1);
+    EXPECT_EQ(Texture::CpuBytes() - before, size_t(64 * 64) + chain);
+
+    Texture grain(64, 64, Texture::Format::alpha, noise);
+    const size_t beforeGrain = Texture::CpuBytes();
+    grain.PrepareAhead(false);
+    EXPECT_EQ(Texture::CpuBytes() - beforeGrain, size_t(64 * 64));
+    EXPECT_EQ(grain.pixels(), noise());
+
+    // Pixels changed in place after packing start from the pixels as made.
+    Texture edited(64, 64, Texture::Format::alpha, disc);
+    edited.PrepareAhead();
+    edited.mutablePixels()[0] = 9;
+    EXPECT_EQ(edited.PixelAt(0, 0)[3], 9);
+    EXPECT_EQ(edited.PixelAt(32, 32)[3], 200);
+}
+
 TEST(FontTest, AdvancesMatchEveryAtlasAndAtlasesHoldOneByteAPixel) {
     const Font* f = Font::Get(false);
     ASSERT_NE(f, nullptr);

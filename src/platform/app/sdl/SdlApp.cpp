@@ -8,6 +8,7 @@
 
 #include "../../audio/AudioSystem.h"
 #include "../../core/Log.h"
+#include "../../core/Memory.h"
 #include "../../core/Screen.h"
 #include "../../core/Time.h"
 #include "../../input/Input.h"
@@ -51,6 +52,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         lap = now;
     };
     step("process");
+    Memory::UseGameAllocatorSettings();
 #if defined(__linux__) && !defined(__ANDROID__)
     // SDL opens an X input method, whose local fallback parses the locale's whole compose
     // table (some 15 ms in a UTF-8 locale). The game takes no text input, so it gets an
