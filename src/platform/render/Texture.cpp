@@ -267,7 +267,7 @@ void Texture::UnpackLocked() const {
     std::vector<uint8_t>().swap(packed_);
     std::vector<uint32_t>().swap(packedEnds_);
     if (!ok) {
-        // Only damage in memory does this; the source makes them again, or they stay empty.
+        // Only damage in memory does this: the source makes them again, or they read empty.
         Log::Error("texture \"" + name_ + "\": its packed pixels do not unpack; " +
                    (source_ ? "making them again" : "they are transparent"));
         if (!source_) {
