@@ -2,10 +2,10 @@
 precision mediump float;
 uniform vec4 _TopColor;
 uniform vec4 _BottomColor;
-in float v_t;
+in vec4 v_color;  // the place in the gradient in r, g and b; a is past 1 (opaque)
 out vec4 fragColor;
 void main() {
-    float t = clamp(v_t, 0.0, 1.0);
+    vec4 t = clamp(v_color, 0.0, 1.0);
     t = t * t * (3.0 - 2.0 * t);
-    fragColor = vec4(mix(_BottomColor.rgb, _TopColor.rgb, t), 1.0);
+    fragColor = vec4(mix(_BottomColor.rgb, _TopColor.rgb, t.rgb), t.a);
 }

@@ -712,10 +712,12 @@ std::shared_ptr<Mesh> HazeShape() {
     return m;
 }
 
-// One quad of two triangles: the "skyband" shader eases its gradient per pixel.
+// One quad of two triangles: the "skyband" shader eases its gradient per pixel. Its colours
+// are its corners' heights in the quad, which that shader reads.
 std::shared_ptr<Mesh> SkyBandShape() {
     auto m = std::make_shared<Mesh>();
     m->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    m->SetColors({{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}});
     m->SetTriangles({0, 1, 2, 1, 3, 2});
     return m;
 }
