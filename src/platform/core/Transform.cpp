@@ -104,9 +104,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Scene& scene = owner_->scene();
     Transform* old = parent_;
     if (parent_) {
-        // A child is listed once: the scan stops there (a pool holder lists hundreds).
+        // A child is listed once: the search stops at it (a pool holder lists hundreds).
         auto& siblings = parent_->children_;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+        if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
+            siblings.erase(it);
     } else {
         owner_->DetachRoot();
     }
