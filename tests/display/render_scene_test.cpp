@@ -298,6 +298,53 @@ TEST_F(RenderDisplay, AMissingOrBrokenShaderIsReportedAndDrawsAsSprite) {
     }
 }
 
+TEST_F(RenderDisplay, LinkedProgramsAreKeptBetweenRunsAndOnesTheDriverRefusesAreMadeAgain) {
+    test::TempDir dir;
+    RenderSystem::SetProgramCacheDirectory(dir.path() + "/programs");
+    struct Restore {
+        ~Restore() { RenderSystem::SetProgramCacheDirectory({}); }
+    } restore;
+    auto saved = [&] {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/programs"))
+            files.push_back(e.path().string());
+        return files;
+    };
+    // A new context each time, as a new start of the game would have.
+    auto start = [&] {
+        scene_.reset();
+        testgl::Close(window_, gl_);
+        testgl::Open("render test", window_, gl_);
+        scene_ = std::make_unique<Scene>();
+        render_ = scene_->EmplaceSystem<RenderSystem>(*scene_);
+        rendertest::BuildRenderTestScene(*scene_);
+        Frame();
+    };
+    start();
+    const std::vector<uint8_t> compiled = pixels_;
+    const int made = render_->stats().programsCompiled;
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(render_->stats().programsFromCache, 0);
+    EXPECT_EQ(saved().size(), size_t(made));
+
+    start();
+    EXPECT_EQ(render_->stats().programsCompiled, 0);
+    EXPECT_EQ(render_->stats().programsFromCache, made);
+    EXPECT_EQ(pixels_, compiled);
+
+    // Damaged files (a full disk, another driver's): compiled again, and saved whole.
+    for (const std::string& f : saved()) std::ofstream(f, std::ios::trunc) << "not a program";
+    {
+        LogCapture log;
+        start();
+    }
+    EXPECT_EQ(render_->stats().programsCompiled, made);
+    EXPECT_EQ(pixels_, compiled);
+    start();
+    EXPECT_EQ(render_->stats().programsFromCache, made);
+    EXPECT_EQ(pixels_, compiled);
+}
+
 TEST_F(RenderDisplay, ABrokenPrePassIsReportedOnceAndThePassDrawsWithoutIt) {
     test::TempDir dir;
     const std::string shaders = RenderSystem::ShaderDirectory();

@@ -3,9 +3,14 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <sstream>
 
 #include "../core/Log.h"
@@ -138,36 +143,8 @@ bool render_detail::SoftwareRasteriser() {
 // --- shaders ---
 
 namespace {
-// Compiles and links one vertex + fragment pair; null with `error` set on failure.
-std::unique_ptr<RenderSystem::Program> LoadPair(const std::string& vpath, const std::string& fpath,
-                                                std::string& error) {
-    std::string vsrc, fsrc;
-    if (!ReadFile(vpath, vsrc)) {
-        error = "cannot read " + vpath;
-        return nullptr;
-    }
-    if (!ReadFile(fpath, fsrc)) {
-        error = "cannot read " + fpath;
-        return nullptr;
-    }
-    std::string log;
-    unsigned vs = Compile(GL_VERTEX_SHADER, vsrc, log);
-    if (!vs) {
-        error = vpath + ": " + log;
-        return nullptr;
-    }
-    unsigned fs = Compile(GL_FRAGMENT_SHADER, fsrc, log);
-    if (!fs) {
-        glDeleteShader(vs);
-        error = fpath + ": " + log;
-        return nullptr;
-    }
-    unsigned id = Link(vs, fs, log);
-    render_detail::compiledSinceRelease = true;
-    if (!id) {
-        error = vpath + " + " + fpath + ": " + log;
-        return nullptr;
-    }
+// The program's uniforms that the renderer sets by name.
+std::unique_ptr<RenderSystem::Program> Describe(unsigned id) {
     auto p = std::make_unique<RenderSystem::Program>();
     p->id = id;
     GLint count = 0;
@@ -199,12 +176,133 @@ std::unique_ptr<RenderSystem::Program> LoadPair(const std::string& vpath, const 
     }
     return p;
 }
+
+// --- linked programs kept between runs ---
+// A driver's first compile sets up its whole compiler (some 7 ms and 6 MB under Mesa, even
+// when its own cache then has the shader); a program saved as the driver's binary and given
+// back to it is linked with no compiler at all. The file is named by a hash of the driver
+// and both sources; the driver checks that a binary is its own and whole, and one it
+// refuses is compiled again and saved over.
+
+uint64_t Fnv1a(std::string_view text, uint64_t h = 1469598103934665603ull) {
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::string CachedProgramPath(const std::string& vsrc, const std::string& fsrc) {
+    const std::string& dir = RenderSystem::ProgramCacheDirectory();
+    if (dir.empty()) return {};
+    auto gl = [](GLenum what) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(what));
+        return std::string(s ? s : "");
+    };
+    uint64_t h = Fnv1a(gl(GL_VENDOR) + '\n' + gl(GL_RENDERER) + '\n' + gl(GL_VERSION) + '\n');
+    h = Fnv1a(ForThisRasteriser(vsrc), h);
+    h = Fnv1a("\n--\n", h);
+    h = Fnv1a(ForThisRasteriser(fsrc), h);
+    char name[24];
+    std::snprintf(name, sizeof(name), "%016llx.bin", static_cast<unsigned long long>(h));
+    return dir + "/" + name;
+}
+
+// The linked program saved at `path`, or 0 (none there, or one the driver refuses).
+unsigned LoadCachedProgram(const std::string& path) {
+    if (path.empty()) return 0;
+    std::ifstream in(path, std::ios::binary);
+    GLenum format = 0;
+    if (!in || !in.read(reinterpret_cast<char*>(&format), sizeof format)) return 0;
+    const std::string blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (blob.empty()) return 0;
+    GLuint p = glCreateProgram();
+    glProgramBinary(p, format, blob.data(), static_cast<GLsizei>(blob.size()));
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (ok) return p;
+    glDeleteProgram(p);
+    Log::Debug("saved program " + path + " was refused by the driver; compiling it again");
+    return 0;
+}
+
+void SaveCachedProgram(const std::string& path, unsigned id) {
+    if (path.empty()) return;
+    GLint length = 0;
+    glGetProgramiv(id, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::string blob(static_cast<size_t>(length), '\0');
+    GLenum format = 0;
+    GLsizei got = 0;
+    glGetProgramBinary(id, length, &got, &format, blob.data());
+    if (got <= 0) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // Written beside and renamed over, so that a game started meanwhile (or a crash) never
+    // finds half a file.
+    const std::string part =
+        path + ".part" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&format), sizeof format);
+        out.write(blob.data(), got);
+        if (!out) {
+            out.close();
+            std::filesystem::remove(part, ec);
+            Log::Debug("cannot save the linked program to " + path);
+            return;
+        }
+    }
+    std::filesystem::rename(part, path, ec);
+    if (ec) {
+        std::filesystem::remove(part, ec);
+        Log::Debug("cannot save the linked program to " + path);
+    }
+}
+
+// Compiles and links one vertex + fragment pair (or takes it from the programs kept between
+// runs); null with `error` set on failure.
+std::unique_ptr<RenderSystem::Program> LoadPair(const std::string& vpath, const std::string& fpath,
+                                                std::string& error, RenderSystem::Stats& stats) {
+    std::string vsrc, fsrc;
+    if (!ReadFile(vpath, vsrc)) {
+        error = "cannot read " + vpath;
+        return nullptr;
+    }
+    if (!ReadFile(fpath, fsrc)) {
+        error = "cannot read " + fpath;
+        return nullptr;
+    }
+    const std::string cached = CachedProgramPath(vsrc, fsrc);
+    if (unsigned id = LoadCachedProgram(cached)) {
+        ++stats.programsFromCache;
+        return Describe(id);
+    }
+    ++stats.programsCompiled;
+    std::string log;
+    unsigned vs = Compile(GL_VERTEX_SHADER, vsrc, log);
+    if (!vs) {
+        error = vpath + ": " + log;
+        return nullptr;
+    }
+    unsigned fs = Compile(GL_FRAGMENT_SHADER, fsrc, log);
+    if (!fs) {
+        glDeleteShader(vs);
+        error = fpath + ": " + log;
+        return nullptr;
+    }
+    unsigned id = Link(vs, fs, log);
+    render_detail::compiledSinceRelease = true;
+    if (!id) {
+        error = vpath + " + " + fpath + ": " + log;
+        return nullptr;
+    }
+    SaveCachedProgram(cached, id);
+    return Describe(id);
+}
 }  // namespace
 
 RenderSystem::Program* RenderSystem::Load(const std::string& name, std::string& error) {
     const std::string dir = ShaderDirectory();
     const std::string vpath = dir + "/" + name + ".vert";
-    auto p = LoadPair(vpath, dir + "/" + name + ".frag", error);
+    auto p = LoadPair(vpath, dir + "/" + name + ".frag", error, stats_);
     if (!p) return nullptr;
     // An optional pre-pass (full-screen shaders): drawn at quarter size, its result bound
     // as _PreTex, so that wide blurs cost a sixteenth of the pixels.
@@ -221,7 +319,7 @@ RenderSystem::Program* RenderSystem::Load(const std::string& name, std::string& 
 RenderSystem::Program* RenderSystem::PreProgram(Program& p) {
     if (p.pre || !p.hasPre()) return p.pre.get();
     std::string error;
-    p.pre = LoadPair(p.preVert, p.preFrag, error);
+    p.pre = LoadPair(p.preVert, p.preFrag, error, stats_);
     if (!p.pre) {
         Log::Error("shader pre-pass: " + error + "; the pass is left out");
         p.preFrag.clear();

@@ -68,6 +68,10 @@ class RenderSystem : public SceneSystem {
     // Where NAME.vert / NAME.frag are read from; empty restores the built-in folder.
     static void SetShaderDirectory(std::string dir);
     static std::string ShaderDirectory();
+    // Where linked programs are kept between runs, as the driver's binaries (the next start
+    // links them without compiling); empty (the default) keeps none.
+    static void SetProgramCacheDirectory(std::string dir) { programCacheDir_ = std::move(dir); }
+    static const std::string& ProgramCacheDirectory() { return programCacheDir_; }
     // Something bound a texture behind the renderer's back (uploads): bind again next time.
     static void ForgetBoundTexture() {
         if (current_) current_->boundTexture_ = ~0u;
@@ -78,6 +82,7 @@ class RenderSystem : public SceneSystem {
         int renderers = 0;  // drawn
         int drawCalls = 0;  // world + post + UI
         int vertices = 0;   // batched world vertices
+        int programsCompiled = 0, programsFromCache = 0;  // made this frame
     };
     const Stats& stats() const { return stats_; }
 
@@ -183,6 +188,7 @@ class RenderSystem : public SceneSystem {
     static inline bool contextLive_ = false;
     static inline uint32_t contextGeneration_ = 0;
     static inline std::string shaderDir_;
+    static inline std::string programCacheDir_;
     static inline bool softBloomAllowed_ = true;
 };
 

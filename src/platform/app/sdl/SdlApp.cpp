@@ -39,6 +39,18 @@ double PeakMiB() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
+
+// Where linked shader programs are kept between runs: the user's cache folder, shared by
+// every data folder as the driver's own shader cache is. VELMORA_PROGRAM_CACHE names
+// another folder, or none when it is empty.
+std::string ProgramCacheFolder() {
+    if (const char* chosen = std::getenv("VELMORA_PROGRAM_CACHE")) return chosen;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/velmora/programs";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.cache/velmora/programs";
+    return {};
+}
 }  // namespace
 
 int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
@@ -103,6 +115,7 @@ int RunWindowed(const AppOptions& options, const SceneSetup& setup) {
         input.RefreshSize();
         scene.AddSystem(&input);
         // The renderer exists before the game's setup, which never needs to know about GL.
+        RenderSystem::SetProgramCacheDirectory(ProgramCacheFolder());
         scene.EmplaceSystem<RenderSystem>(scene);
         step("renderer");
         AttachAudio(scene, true, options.audioOut);
