@@ -341,6 +341,7 @@ RenderSystem::Program& RenderSystem::GetProgram(const std::string& name) {
         unsigned vs = Compile(GL_VERTEX_SHADER, kFallbackVert, log);
         unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, kFallbackFrag, log) : 0;
         p->id = (vs && fs) ? Link(vs, fs, log) : 0;
+        render_detail::compiledSinceRelease = true;
         if (p->id) {
             p->mvp = glGetUniformLocation(p->id, "u_mvp");
             p->color = glGetUniformLocation(p->id, "_Color");
